@@ -1,0 +1,65 @@
+#include "popup/Placement.h"
+
+namespace popup {
+
+namespace {
+
+// 32-bit two's-complement arithmetic without signed overflow: real cursor and
+// display values never come near the limits, but a wild input must give a
+// defined answer rather than undefined behaviour.
+std::int32_t Wrap(std::int64_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    if (bits <= 0x7FFFFFFFu)
+        return static_cast<std::int32_t>(bits);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(bits) - 0x100000000);
+}
+
+std::int32_t Add(std::int32_t a, std::int32_t b)
+{
+    return Wrap(static_cast<std::int64_t>(a) + b);
+}
+
+std::int32_t Sub(std::int32_t a, std::int32_t b)
+{
+    return Wrap(static_cast<std::int64_t>(a) - b);
+}
+
+} // namespace
+
+PopupPosition PlaceNear(std::int32_t X, std::int32_t Y, std::int32_t Height,
+                        std::int32_t ScreenWidth, std::int32_t ScreenHeight,
+                        std::int32_t WorkAreaWidth, std::int32_t WorkAreaHeight)
+{
+    // The cursor ends up over column 16 of the popup, 15 pixels below its
+    // bottom edge.
+    std::int32_t left = Sub(X, 16);
+    std::int32_t top = Sub(Sub(Y, Height), 15);
+
+    // Too far left: 5 pixels in from a taskbar docked at the left (its width
+    // is what the screen has beyond the work area), or from the screen edge.
+    if (left < 10)
+        left = Add(Sub(ScreenWidth, WorkAreaWidth), 5);
+    // Checked after the left-hand fix on purpose: on a narrow work area the
+    // right-hand limit wins.
+    if (left > Sub(WorkAreaWidth, 30))
+        left = Sub(WorkAreaWidth, 30);
+    // Too high: the same 5 pixels below a taskbar docked at the top. There is
+    // deliberately no test against the bottom edge.
+    if (top < 0)
+        top = Add(Sub(ScreenHeight, WorkAreaHeight), 5);
+
+    return {left, top};
+}
+
+bool operator==(const PopupPosition& a, const PopupPosition& b)
+{
+    return a.Left == b.Left && a.Top == b.Top;
+}
+
+bool operator!=(const PopupPosition& a, const PopupPosition& b)
+{
+    return !(a == b);
+}
+
+} // namespace popup
