@@ -1,0 +1,106 @@
+#include "input/TrayState.h"
+
+namespace input {
+
+namespace {
+
+// Beyond about 17.3 pixels from where the hover began, the popup goes away.
+constexpr std::uint64_t kHoverLimit = 300;
+// Beyond 20 pixels from the press, the hold ends: the button was released
+// away from the icon, where no release event reaches us.
+constexpr std::uint64_t kHoldLimit = 400;
+
+std::uint64_t Magnitude(std::int32_t from, std::int32_t to)
+{
+    const std::int64_t d = static_cast<std::int64_t>(to) - from;
+    return static_cast<std::uint64_t>(d < 0 ? -d : d);
+}
+
+bool SquaredDistanceExceeds(ScreenPoint a, ScreenPoint b, std::uint64_t limit)
+{
+    // A difference of two int32 values is below 2^32 in size, so its square
+    // fits in 64 unsigned bits; the sum of two such squares may not, so it is
+    // never formed.
+    const std::uint64_t dx = Magnitude(a.X, b.X);
+    const std::uint64_t dy = Magnitude(a.Y, b.Y);
+    const std::uint64_t dx2 = dx * dx;
+    const std::uint64_t dy2 = dy * dy;
+    return dx2 > limit || dy2 > limit - dx2;
+}
+
+} // namespace
+
+void TrayIcon1MouseMove(TrayState& state, TrayPort& port, std::int32_t X, std::int32_t Y)
+{
+    // While the popup is up the anchor stays put, so the hover is measured
+    // from where it began, not from wherever the cursor wanders on the icon.
+    if (port.PopupVisible())
+        return;
+    state.HoverOrigin = port.CursorPos();
+    state.HoverActive = true;
+    port.SetTimerEnabled(true);
+    port.ShowNear(X, Y);
+}
+
+void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
+{
+    // No step here: the first one comes with the next tick, so a quick click
+    // makes none.
+    state.PressOrigin = port.CursorPos();
+    state.ButtonHeld = true;
+    state.HeldButton = Button;
+    port.SetTimerEnabled(true);
+}
+
+void TrayIconMouseUp(TrayState& state)
+{
+    // The timer is left running; its next tick stops it if the hover does
+    // not need it.
+    state.ButtonHeld = false;
+}
+
+void TrayIconClick(TrayPort& port)
+{
+    // The wheel reaches the program only while one of its windows is in front.
+    port.ForegroundPopup();
+}
+
+void TunewellMenu(TrayPort& port)
+{
+    const ScreenPoint at = port.CursorPos();
+    port.PopupTrayMenu(at.X, at.Y);
+}
+
+void TimerTimer(TrayState& state, TrayPort& port)
+{
+    // Off first and on again only at the end: the next tick then comes a full
+    // interval after this one's work, so a slow step stretches the period
+    // instead of letting ticks pile up.
+    port.SetTimerEnabled(false);
+    const ScreenPoint p = port.CursorPos();
+
+    if (state.HoverActive && SquaredDistanceExceeds(p, state.HoverOrigin, kHoverLimit)) {
+        state.HoverActive = false;
+        port.HidePopup();
+    }
+    // The two halves do not end each other: a hold goes on stepping with the
+    // popup hidden, and the end of a hold leaves the hover as it was.
+    if (state.ButtonHeld && SquaredDistanceExceeds(p, state.PressOrigin, kHoldLimit)) {
+        state.ButtonHeld = false;
+        port.HidePopup();
+    }
+    if (state.HoverActive)
+        port.SetTimerEnabled(true);
+    if (!state.ButtonHeld)
+        return;
+
+    // A failing step leaves from here; the timer then runs on only if the
+    // hover switched it on above.
+    if (state.HeldButton == kLeftButton)
+        port.StepUp();
+    else if (state.HeldButton == kRightButton)
+        port.StepDown();
+    port.SetTimerEnabled(true);
+}
+
+} // namespace input

@@ -1,0 +1,258 @@
+#include "input/TrayState.h"
+
+#include "framework/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using input::MouseButton;
+using input::ScreenPoint;
+
+constexpr MouseButton L = input::kLeftButton;
+constexpr MouseButton R = input::kRightButton;
+constexpr MouseButton M = input::kMiddleButton;
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+enum class Failure { None, StepThrows, TimerRefuses };
+
+// Stands in for the icon's window, the popup, the timer and the volume. It
+// logs what the handlers change, and for the timer only real changes, since
+// setting it to the value it has is no change at all.
+class RecordingPort : public input::TrayPort {
+public:
+    ScreenPoint cursor{0, 0};
+    bool visible = false;
+    bool timerOn = false;
+    Failure failure = Failure::None;
+    std::vector<std::string> log;
+
+    ScreenPoint CursorPos() override { return cursor; }
+    bool PopupVisible() override { return visible; }
+    void ShowNear(std::int32_t X, std::int32_t Y) override
+    {
+        log.push_back("show " + std::to_string(X) + "," + std::to_string(Y));
+        visible = true;
+    }
+    void HidePopup() override
+    {
+        log.push_back("hide");
+        visible = false;
+    }
+    void ForegroundPopup() override { log.push_back("front"); }
+    void StepUp() override { Step("up"); }
+    void StepDown() override { Step("down"); }
+    void PopupTrayMenu(std::int32_t X, std::int32_t Y) override
+    {
+        log.push_back("menu " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void SetTimerEnabled(bool enabled) override
+    {
+        if (enabled == timerOn)
+            return;
+        if (enabled && failure == Failure::TimerRefuses) {
+            log.push_back("timer refused");
+            throw fw::Exception(L"Not enough timers available");
+        }
+        timerOn = enabled;
+        log.push_back(enabled ? "timer+" : "timer-");
+    }
+
+private:
+    void Step(const char* what)
+    {
+        log.push_back(what);
+        if (failure == Failure::StepThrows)
+            throw fw::Exception(L"The step failed");
+    }
+};
+
+enum class Kind { StartUp, Move, Press, Release, Click, DoubleClick, Tick, HiddenElsewhere };
+
+struct Event {
+    Kind kind;
+    bool movesCursor;
+    ScreenPoint cursor;
+    ScreenPoint at; // the mouse-move event's own point
+    MouseButton button;
+};
+
+// The form is created with its timer running.
+Event StartUp() { return {Kind::StartUp, false, {}, {}, 0}; }
+Event Move(std::int32_t x, std::int32_t y) { return {Kind::Move, true, {x, y}, {x, y}, 0}; }
+// The event's point need not be where GetCursorPos finds the cursor.
+Event MoveSeenAt(ScreenPoint at, ScreenPoint cursor) { return {Kind::Move, true, cursor, at, 0}; }
+Event Press(MouseButton b, std::int32_t x, std::int32_t y)
+{
+    return {Kind::Press, true, {x, y}, {}, b};
+}
+Event Release() { return {Kind::Release, false, {}, {}, 0}; }
+Event Click() { return {Kind::Click, false, {}, {}, 0}; }
+Event DoubleClick(std::int32_t x, std::int32_t y)
+{
+    return {Kind::DoubleClick, true, {x, y}, {}, 0};
+}
+Event Tick(std::int32_t x, std::int32_t y) { return {Kind::Tick, true, {x, y}, {}, 0}; }
+// The meter, About or Help hide the popup behind the tray's back.
+Event HiddenElsewhere() { return {Kind::HiddenElsewhere, false, {}, {}, 0}; }
+
+struct TrayCase {
+    const char* name;
+    Failure failure;
+    std::vector<Event> events;
+    // What each event made the handlers do, events separated by " | ", "-"
+    // for nothing; "throws" where an exception left the handler.
+    const char* expectedLog;
+    bool hoverActive;
+    bool buttonHeld;
+    bool timerOn;
+};
+
+const TrayCase kCases[] = {
+    {"first tick after start-up only switches the timer off", Failure::None,
+     {StartUp(), Tick(0, 0)}, "- | timer-", false, false, false},
+
+    {"hover: 17 px (289) stays, 18 px (324) ends", Failure::None,
+     {Move(100, 100), Tick(117, 100), Tick(118, 100)},
+     "timer+ show 100,100 | timer- timer+ | timer- hide", false, false, false},
+    {"hover: (-10,-14) (296) stays, (12,13) (313) ends", Failure::None,
+     {Move(100, 100), Tick(90, 86), Tick(112, 113)},
+     "timer+ show 100,100 | timer- timer+ | timer- hide", false, false, false},
+    {"hover is anchored at the cursor read, shown at the event's point", Failure::None,
+     {MoveSeenAt({300, 300}, {100, 100}), Tick(117, 100), Tick(100, 118)},
+     "timer+ show 300,300 | timer- timer+ | timer- hide", false, false, false},
+    {"moves while the popup is up change nothing", Failure::None,
+     {Move(100, 100), Move(200, 200), Tick(200, 200)},
+     "timer+ show 100,100 | - | timer- hide", false, false, false},
+    {"popup hidden elsewhere: the next move anchors anew", Failure::None,
+     {Move(100, 100), HiddenElsewhere(), Move(300, 300), Tick(300, 300)},
+     "timer+ show 100,100 | - | show 300,300 | timer- timer+", true, false, true},
+    {"popup hidden elsewhere: the hover ends at its distance", Failure::None,
+     {Move(100, 100), HiddenElsewhere(), Tick(100, 100), Tick(200, 100)},
+     "timer+ show 100,100 | - | timer- timer+ | timer- hide", false, false, false},
+
+    {"left hold: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
+     {Press(L, 500, 500), Tick(520, 500), Tick(484, 488), Tick(520, 501)},
+     "timer+ | timer- up timer+ | timer- up timer+ | timer- hide", false, false, false},
+    {"right hold steps down until the release", Failure::None,
+     {Press(R, 500, 500), Tick(500, 500), Tick(505, 505), Release(), Tick(505, 505)},
+     "timer+ | timer- down timer+ | timer- down timer+ | - | timer-", false, false, false},
+    {"middle hold: no steps, the timer runs until the drift", Failure::None,
+     {Press(M, 500, 500), Tick(500, 500), Tick(520, 500), Tick(521, 500)},
+     "timer+ | timer- timer+ | timer- timer+ | timer- hide", false, false, false},
+    {"left then right: the later press sets button and origin", Failure::None,
+     {Press(L, 0, 0), Press(R, 30, 0), Tick(50, 0), Tick(10, 0), Tick(51, 0)},
+     "timer+ | - | timer- down timer+ | timer- down timer+ | timer- hide", false, false, false},
+    {"left then right: the first release ends the hold", Failure::None,
+     {Press(L, 0, 0), Press(R, 0, 0), Release(), Tick(0, 0)},
+     "timer+ | - | - | timer-", false, false, false},
+    {"quick click with the timer off: no step", Failure::None,
+     {Press(L, 5, 5), Click(), Release(), Tick(5, 5)},
+     "timer+ | front | - | timer-", false, false, false},
+    {"click during a hover with a tick in between: one step", Failure::None,
+     {Move(100, 100), Press(L, 100, 100), Tick(100, 100), Click(), Release(), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | front | - | timer- timer+", true, false, true},
+    {"hover ends during a hold, then the hold ends during the new hover", Failure::None,
+     {Move(100, 100), Press(L, 100, 100), Tick(118, 100), Move(118, 100), Tick(115, 100),
+      Tick(121, 100)},
+     "timer+ show 100,100 | - | timer- hide up timer+ | show 118,100 | timer- timer+ up"
+     " | timer- hide timer+",
+     true, false, true},
+
+    {"left double-click: press, release with click, menu, release", Failure::None,
+     {Press(L, 5, 6), Click(), Release(), DoubleClick(7, 8), Release(), Tick(7, 8)},
+     "timer+ | front | - | menu 7,8 | - | timer-", false, false, false},
+    {"right double-click: no click, no foreground request", Failure::None,
+     {Press(R, 5, 6), Release(), DoubleClick(7, 8), Release(), Tick(7, 8)},
+     "timer+ | - | menu 7,8 | - | timer-", false, false, false},
+
+    // (2^32 - 2)^2 + 2^34 = 2^64 + 4: a 64-bit sum would wrap to 4 and keep both.
+    {"distances are exact across the whole coordinate range", Failure::None,
+     {Move(kMin, 0), Press(L, kMin, 0), Tick(kMax - 1, 131072)},
+     "timer+ show -2147483648,0 | - | timer- hide hide", false, false, false},
+    {"distances are exact between opposite corners", Failure::None,
+     {Move(kMin, kMin), Press(L, kMax, kMax), Tick(kMax, kMax)},
+     "timer+ show -2147483648,-2147483648 | - | timer- hide up timer+", false, true, true},
+
+    {"failing step during a hover: the timer runs on, so does the hold", Failure::StepThrows,
+     {Move(100, 100), Press(L, 100, 100), Tick(100, 100), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up throws | timer- timer+ up throws", true, true,
+     true},
+    {"failing step with no hover: the timer stays off until a press", Failure::StepThrows,
+     {Press(R, 0, 0), Tick(0, 0), Press(R, 0, 0)},
+     "timer+ | timer- down throws | timer+", false, true, true},
+    {"refused timer: no popup, but what was set stays set", Failure::TimerRefuses,
+     {Move(100, 100), Press(L, 100, 100)},
+     "timer refused throws | timer refused throws", true, true, false},
+};
+
+std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& port)
+{
+    std::string all;
+    for (std::size_t i = 0; i < c.events.size(); ++i) {
+        const Event& e = c.events[i];
+        if (e.movesCursor)
+            port.cursor = e.cursor;
+        port.log.clear();
+        try {
+            switch (e.kind) {
+            case Kind::StartUp:
+                port.timerOn = true;
+                break;
+            case Kind::Move:
+                input::TrayIcon1MouseMove(state, port, e.at.X, e.at.Y);
+                break;
+            case Kind::Press:
+                input::TrayIconMouseDown(state, port, e.button);
+                break;
+            case Kind::Release:
+                input::TrayIconMouseUp(state);
+                break;
+            case Kind::Click:
+                input::TrayIconClick(port);
+                break;
+            case Kind::DoubleClick:
+                input::TunewellMenu(port);
+                break;
+            case Kind::Tick:
+                if (!port.timerOn)
+                    ADD_FAILURE() << "event " << i << ": a tick while the timer is off";
+                input::TimerTimer(state, port);
+                break;
+            case Kind::HiddenElsewhere:
+                port.visible = false;
+                break;
+            }
+        } catch (const fw::Exception&) {
+            port.log.push_back("throws");
+        }
+        std::string line;
+        for (const std::string& entry : port.log)
+            line += (line.empty() ? "" : " ") + entry;
+        all += (i == 0 ? "" : " | ") + (line.empty() ? std::string("-") : line);
+    }
+    return all;
+}
+
+TEST(TrayState, EventSequences)
+{
+    for (const TrayCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        input::TrayState state;
+        RecordingPort port;
+        port.failure = c.failure;
+
+        EXPECT_EQ(Replay(c, state, port), c.expectedLog);
+        EXPECT_EQ(state.HoverActive, c.hoverActive);
+        EXPECT_EQ(state.ButtonHeld, c.buttonHeld);
+        EXPECT_EQ(port.timerOn, c.timerOn);
+    }
+}
+
+} // namespace
