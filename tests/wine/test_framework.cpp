@@ -1,0 +1,290 @@
+// The component layer against real Win32: the loop and its hook, the exception
+// report, the timer's Enabled rules, the tray icon's event table, show and hide.
+
+#include "framework/ExtCtrls.h"
+#include "framework/Forms.h"
+#include "framework/Menus.h"
+#include "framework/TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pumps the application's loop (hook included) until the predicate holds or
+// the time is up.
+template <typename Pred>
+bool PumpUntil(Pred pred, int timeoutMs = 5000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (Clock::now() > end)
+            return false;
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            fw::Application->ProcessMessage();
+        else
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+struct ReportSeen {
+    std::wstring caption;
+    std::wstring text;
+    HWND owner = nullptr;
+    bool hasErrorIcon = false;
+    int boxes = 0;
+};
+
+BOOL CALLBACK FindDialog(HWND wnd, LPARAM lParam)
+{
+    wchar_t cls[32]{};
+    ::GetClassNameW(wnd, cls, 32);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(wnd, &pid);
+    if (pid == ::GetCurrentProcessId() && std::wstring(cls) == L"#32770" && ::IsWindowVisible(wnd)) {
+        *reinterpret_cast<HWND*>(lParam) = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Closes every message box of this process that appears while it runs, noting
+// what each said.
+class ReportWatcher {
+public:
+    ReportWatcher() : thread_([this] { Run(); }) {}
+    ~ReportWatcher()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    ReportSeen Seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            HWND dlg = nullptr;
+            ::EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&dlg));
+            if (dlg) {
+                wchar_t buf[512]{};
+                ReportSeen s = Seen();
+                ::GetWindowTextW(dlg, buf, 512);
+                s.caption = buf;
+                ::GetDlgItemTextW(dlg, 0xFFFF, buf, 512);
+                s.text = buf;
+                s.owner = ::GetWindow(dlg, GW_OWNER);
+                s.hasErrorIcon = ::SendDlgItemMessageW(dlg, 0x14, STM_GETICON, 0, 0) != 0;
+                ++s.boxes;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    seen_ = s;
+                }
+                ::PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+                while (::IsWindow(dlg) && !stop_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    ReportSeen seen_;
+    std::thread thread_;
+};
+
+class Framework : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<fw::TApplication>();
+        app->Initialize();
+        app->SetTitle(L"Tunewell");
+    }
+    void TearDown() override { app.reset(); }
+
+    std::unique_ptr<fw::TApplication> app;
+};
+
+TEST_F(Framework, TimerTicksOnlyWhileEnabled)
+{
+    auto* timer = fw::TComponent::Create<fw::TTimer>(app.get());
+    int ticks = 0;
+    timer->SetEnabled(false);
+    timer->SetInterval(20);
+    timer->SetOnTimer([&](fw::TObject*) { ++ticks; });
+    PumpFor(150);
+    EXPECT_EQ(ticks, 0) << "a disabled timer ticked";
+
+    timer->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 2; }));
+
+    timer->SetEnabled(false);
+    const int before = ticks;
+    PumpFor(150);
+    EXPECT_EQ(ticks, before) << "ticks went on after the timer was switched off";
+}
+
+TEST_F(Framework, TimerSwitchedOffInItsTickTicksOnce)
+{
+    auto* timer = fw::TComponent::Create<fw::TTimer>(app.get());
+    int ticks = 0;
+    timer->SetInterval(10);
+    timer->SetOnTimer([&](fw::TObject*) {
+        ++ticks;
+        timer->SetEnabled(false);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ticks == 1; }));
+    PumpFor(100);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Framework, ExceptionInHandlerShowsOneReportAndTheLoopGoesOn)
+{
+    ReportWatcher watcher;
+    auto* timer = fw::TComponent::Create<fw::TTimer>(app.get());
+    int ticks = 0;
+    timer->SetInterval(10);
+    timer->SetOnTimer([&](fw::TObject*) {
+        ++ticks;
+        if (ticks == 1)
+            throw fw::Exception(L"Element not found");
+        timer->SetEnabled(false);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ticks == 2; }, 10000)) << "the loop stopped after the report";
+    const ReportSeen seen = watcher.Seen();
+    EXPECT_EQ(seen.boxes, 1);
+    EXPECT_EQ(seen.text, L"Element not found.");
+    EXPECT_EQ(seen.caption, L"Tunewell");
+    EXPECT_EQ(seen.owner, app->Handle()) << "before any form was active, the application window owns it";
+    EXPECT_TRUE(seen.hasErrorIcon);
+}
+
+TEST_F(Framework, HookSeesMessagesBeforeDispatchAndARaisingHookStopsTheMessage)
+{
+    auto* events = fw::TComponent::Create<fw::TApplicationEvents>(app.get());
+    std::vector<UINT> seen;
+    events->OnMessage = [&](MSG& msg, bool& handled) {
+        if (msg.message == WM_APP + 7) {
+            seen.push_back(msg.message);
+            EXPECT_FALSE(handled);
+            if (msg.wParam == 1)
+                throw fw::Exception(L"stop");
+        }
+    };
+    ReportWatcher watcher;
+    // A thread message is dispatched to no window, so the hook is what sees it.
+    ::PostMessageW(nullptr, WM_APP + 7, 0, 0);
+    ::PostMessageW(nullptr, WM_APP + 7, 1, 0);
+    EXPECT_TRUE(PumpUntil([&] { return seen.size() == 2 && watcher.Seen().boxes == 1; }, 10000));
+    EXPECT_EQ(watcher.Seen().text, L"stop.");
+}
+
+TEST_F(Framework, CloseToTheApplicationWindowEndsTheLoop)
+{
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(-100, 0, 20, 20);
+    ::PostMessageW(app->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return app->Terminated(); }));
+}
+
+TEST_F(Framework, ShowRunsOnShowOnceAndHidingAHiddenFormDoesNothing)
+{
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(-100, 0, 20, 20);
+    int shows = 0;
+    form->OnShow = [&](fw::TObject*) {
+        EXPECT_FALSE(::IsWindowVisible(form->Handle())) << "OnShow must run before the window shows";
+        ++shows;
+    };
+    form->Hide();
+    EXPECT_FALSE(form->Visible());
+    form->Show();
+    form->Show();
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+    form->Hide();
+    form->Hide();
+    EXPECT_FALSE(::IsWindowVisible(form->Handle()));
+    EXPECT_EQ(::GetWindow(form->Handle(), GW_OWNER), app->Handle());
+}
+
+TEST_F(Framework, TrayIconTurnsCallbacksIntoEvents)
+{
+    auto* icon = fw::TComponent::Create<fw::TTrayIcon>(app.get());
+    std::vector<std::string> events;
+    icon->OnMouseMove = [&](fw::TObject*, fw::TShiftState, int, int) { events.push_back("move"); };
+    icon->OnMouseDown = [&](fw::TObject*, fw::TMouseButton b, fw::TShiftState, int, int) {
+        events.push_back("down" + std::to_string(b));
+    };
+    icon->OnMouseUp = [&](fw::TObject*, fw::TMouseButton b, fw::TShiftState, int, int) {
+        events.push_back("up" + std::to_string(b));
+    };
+    icon->OnClick = [&](fw::TObject*) { events.push_back("click"); };
+    icon->OnDblClick = [&](fw::TObject*) { events.push_back("dbl"); };
+
+    struct Case {
+        std::vector<UINT> messages;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{WM_MOUSEMOVE}, {"move"}},
+        {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {"down0", "click", "up0"}},
+        // The second press of a double-click comes as the double-click message.
+        {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+         {"down0", "click", "up0", "dbl", "up0"}},
+        {{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}, {"down1", "up1", "dbl"}},
+        {{WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}, {"down2", "up2", "dbl"}},
+        {{WM_LBUTTONUP}, {"up0"}},
+        {{WM_KEYDOWN, WM_CONTEXTMENU}, {}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        for (UINT m : c.messages)
+            ::SendMessageW(icon->CallbackWindow(), fw::TTrayIcon::CallbackMessage, 1, m);
+        EXPECT_EQ(events, c.expected);
+    }
+}
+
+TEST_F(Framework, TrayIconAnswersTheEndOfTheSession)
+{
+    auto* icon = fw::TComponent::Create<fw::TTrayIcon>(app.get());
+    EXPECT_EQ(::SendMessageW(icon->CallbackWindow(), WM_QUERYENDSESSION, 0, 0), 1);
+}
+
+TEST_F(Framework, MenuCommandRunsTheItemsClick)
+{
+    auto* menu = fw::TComponent::Create<fw::TPopupMenu>(app.get());
+    auto* item = fw::TComponent::Create<fw::TMenuItem>(app.get());
+    item->Caption = L"About";
+    menu->Add(item);
+    int clicks = 0;
+    item->OnClick = [&](fw::TObject* sender) {
+        EXPECT_EQ(sender, item);
+        ++clicks;
+    };
+    ::SendMessageW(app->Handle(), WM_COMMAND, item->Command(), 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
