@@ -1,0 +1,1339 @@
+// twprobe: a small console helper for the whole-program tests. It looks at
+// another process's windows from the outside and prints plain lines that the
+// shell tests can assert on. It never links against the program under test.
+//
+// Window handles are printed and accepted as hexadecimal "0x..." values.
+// Texts are printed with \r, \n, \t and \\ escaped, so one value stays on one
+// line. Numbers given on the command line may be decimal, 0x-hex or negative.
+// Exit codes: 0 success, 1 "not found / condition not met", 2 usage error.
+//
+// Windows
+//   list [PID]                      every top-level window: hwnd pid visible class "text"
+//   find CLASS [TEXT] [--pid PID] [--exe NAME] [--visible] [--wait SECONDS]
+//                                   first top-level window of that class ("-" for any
+//                                   class) and exact text; prints its hwnd
+//   pids NAME                       Windows process ids of the processes whose image is
+//                                   NAME (e.g. tunewell.exe), one per line; exit 1 if none.
+//                                   --pid always takes a Windows process id, which differs
+//                                   from the Unix one the shell sees
+//   --exe NAME (find, msgbox, press) only windows of processes whose image is NAME
+//   gone HWND [--wait SECONDS]      exit 0 once the window no longer exists
+//   children HWND                   child windows: hwnd id visible class "text" rect
+//   info HWND                       key/value lines: hwnd class text pid tid visible
+//                                   enabled iconic rect (L T R B) size (W H) client (W H)
+//                                   style exstyle layered alpha colorkey lwa-flags
+//                                   topmost toolwindow appwindow owner owner-class
+//                                   parent foreground taskbar-button
+//   region HWND [--mask [W H]]      region of the window: "type NULL|SIMPLE|COMPLEX|NONE",
+//                                   "rects N", "rect L T R B" per rectangle (window
+//                                   coordinates), "pixels N"; --mask prints W x H rows
+//                                   of 0/1 (default: the window's size)
+//   foreground                      hwnd, class, text and pid of the foreground window
+//   setforeground HWND              SetForegroundWindow; prints its result
+//   screen                          desktop size, work area, cursor, taskbar rect
+//   cursor                          cursor position "X Y"
+//
+// Messages
+//   post HWND MSG WPARAM LPARAM     PostMessage; MSG is a number or a name
+//                                   (WM_CLOSE, WM_MOUSEWHEEL, WM_USER+1, ...)
+//   send HWND MSG WPARAM LPARAM     SendMessageTimeout (10 s); prints "result N"
+//   endsession HWND                 WM_QUERYENDSESSION, then WM_ENDSESSION(TRUE):
+//                                   prints "queryendsession N" and "endsession N"
+//   broadcast-taskbarcreated [PID]  posts the registered "TaskbarCreated" message to
+//                                   every top-level window (of PID only, if given);
+//                                   prints "message 0xN" and "posted N"
+//
+// Dialogs, menus, tooltips
+//   msgbox [--pid PID] [--exe NAME] [--wait SECONDS]
+//                                   first visible #32770 dialog: hwnd, pid, caption,
+//                                   text (its static texts, one "text" line each),
+//                                   icon error|warning|information|question|none|unknown,
+//                                   one "button TEXT" line per button
+//   press TEXT [--pid PID] [--exe NAME]
+//                                   clicks the dialog button with that text ('&' ignored)
+//   menu [--wait SECONDS]           visible pop-up menu (#32768): hwnd, pid, rect, and
+//                                   "item N TEXT" lines when the menu can be read
+//   tooltip [--wait SECONDS]        every visible tooltips_class32 window: "tooltip
+//                                   hwnd pid L T R B text"; exit 1 if none
+//
+// Notification area
+//   tray                            the taskbar: "taskbar HWND", "visible 0|1", "rect L T R B",
+//                                   "slot-size N", "icons-area L T R B", "icons N" and one
+//                                   "icon I L T R B" per icon seen, I = 0 the rightmost
+//                                   (the first added); see TrayCommand for how
+//   tray-delete HWND [ID]           NIM_DELETE for that owner window (ID, or 0..255);
+//                                   prints "deleted ID" for each removal
+//   demo-icon [SECONDS]             puts an icon of its own in the notification area with
+//                                   a two-line tip and prints each callback it gets:
+//                                   "callback MSGNAME"; stops after SECONDS (default 600)
+//
+// Hot keys
+//   hotkey-hold SPEC [SECONDS]      registers SPEC (e.g. alt+subtract) for this process,
+//                                   prints "registered 1" or "registered 0 error N", then
+//                                   keeps it (printing "hotkey ID" per press) until killed
+//                                   or SECONDS have passed (default 600)
+//   tryhotkeys [SPEC ...]           tries to register each SPEC (default alt+subtract
+//                                   alt+add), prints "SPEC 1" or "SPEC 0", releases them
+//   SPEC: modifiers alt, ctrl, shift, win, norepeat joined by '+' with one key:
+//   subtract, add, multiply, divide, oem_plus, oem_minus, f1..f12, a letter or
+//   digit, or a virtual-key number.
+//
+// Misc
+//   window [SECONDS]                a plain visible window "TwProbeWindow" of another
+//                                   program, brought to the front; prints its hwnd, then
+//                                   "wheel DELTA" and "hotkey ID" lines for what it gets
+//   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
+//                                   killed or SECONDS (default 7200) have passed
+//   show-msgbox CAPTION TEXT [FLAGS]
+//                                   MessageBoxW with those texts (\r, \n, \t unescaped) and
+//                                   MB_ flags; prints "result ID" when it is closed
+
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Output
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::string Escaped(const std::wstring& text)
+{
+    std::wstring out;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'\r': out += L"\\r"; break;
+        case L'\n': out += L"\\n"; break;
+        case L'\t': out += L"\\t"; break;
+        case L'\\': out += L"\\\\"; break;
+        default: out += c; break;
+        }
+    }
+    return Utf8(out);
+}
+
+void Line(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Hex(HWND hwnd)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+bool ParseNumber(const wchar_t* text, long long& value)
+{
+    if (!text || !*text) return false;
+    wchar_t* end = nullptr;
+    const bool negative = text[0] == L'-';
+    const unsigned long long magnitude = std::wcstoull(negative ? text + 1 : text, &end, 0);
+    if (!end || *end) return false;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+HWND ParseHwnd(const wchar_t* text)
+{
+    long long value = 0;
+    if (!ParseNumber(text, value)) return nullptr;
+    return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
+}
+
+std::wstring ClassOf(HWND hwnd)
+{
+    wchar_t buffer[256] = {};
+    GetClassNameW(hwnd, buffer, 256);
+    return buffer;
+}
+
+// The text of a window of another process: WM_GETTEXT with a time limit, so a
+// hung target cannot hang the probe.
+std::wstring TextOf(HWND hwnd)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        length = 0;
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1024, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(),
+                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, 5000,
+                             &copied))
+        return {};
+    return std::wstring(buffer.data());
+}
+
+DWORD PidOf(HWND hwnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    return pid;
+}
+
+// Options that several commands share: --pid, --wait, --visible, --mask.
+struct Options {
+    std::vector<std::wstring> positional;
+    DWORD pid = 0;
+    std::wstring exe;
+    double wait = 0;
+    bool visible = false;
+    bool mask = false;
+    bool ok = true;
+};
+
+Options ParseOptions(int argc, wchar_t** argv, int first)
+{
+    Options options;
+    for (int i = first; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        long long value = 0;
+        if (arg == L"--pid" && i + 1 < argc && ParseNumber(argv[i + 1], value)) {
+            options.pid = static_cast<DWORD>(value);
+            ++i;
+        } else if (arg == L"--exe" && i + 1 < argc) {
+            options.exe = argv[++i];
+        } else if (arg == L"--wait" && i + 1 < argc) {
+            options.wait = std::wcstod(argv[++i], nullptr);
+        } else if (arg == L"--visible") {
+            options.visible = true;
+        } else if (arg == L"--mask") {
+            options.mask = true;
+        } else if (arg.size() > 1 && arg[0] == L'-' && arg[1] == L'-') {
+            std::fprintf(stderr, "unknown option %s\n", Utf8(arg).c_str());
+            options.ok = false;
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    return options;
+}
+
+// Windows process ids of the running processes whose image is NAME (e.g.
+// tunewell.exe). The shell knows its children by their Unix process ids, which
+// Wine does not tell; the image name is the bridge.
+std::vector<DWORD> ProcessesNamed(const std::wstring& name)
+{
+    std::vector<DWORD> pids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        const wchar_t* base = entry.szExeFile;
+        for (const wchar_t* c = entry.szExeFile; *c; ++c)
+            if (*c == L'\\' || *c == L'/') base = c + 1;
+        if (_wcsicmp(base, name.c_str()) == 0) pids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return pids;
+}
+
+// Whether a window's process passes the --pid and --exe filters.
+bool ProcessMatches(const Options& options, DWORD pid)
+{
+    if (options.pid && pid != options.pid) return false;
+    if (!options.exe.empty()) {
+        for (DWORD candidate : ProcessesNamed(options.exe))
+            if (candidate == pid) return true;
+        return false;
+    }
+    return true;
+}
+
+// Calls attempt until it succeeds or the wait (in seconds) has passed.
+template <typename Attempt>
+bool Poll(double seconds, Attempt attempt)
+{
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000.0);
+    for (;;) {
+        if (attempt()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(50);
+    }
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> ChildWindows(HWND parent)
+{
+    std::vector<HWND> windows;
+    EnumChildWindows(
+        parent,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+struct NamedValue {
+    const wchar_t* name;
+    long long value;
+};
+
+const NamedValue kMessages[] = {
+    {L"WM_NULL", WM_NULL},
+    {L"WM_CLOSE", WM_CLOSE},
+    {L"WM_QUIT", WM_QUIT},
+    {L"WM_QUERYENDSESSION", WM_QUERYENDSESSION},
+    {L"WM_ENDSESSION", WM_ENDSESSION},
+    {L"WM_TIMER", WM_TIMER},
+    {L"WM_HOTKEY", WM_HOTKEY},
+    {L"WM_COMMAND", WM_COMMAND},
+    {L"WM_SYSCOMMAND", WM_SYSCOMMAND},
+    {L"WM_MOUSEMOVE", WM_MOUSEMOVE},
+    {L"WM_LBUTTONDOWN", WM_LBUTTONDOWN},
+    {L"WM_LBUTTONUP", WM_LBUTTONUP},
+    {L"WM_LBUTTONDBLCLK", WM_LBUTTONDBLCLK},
+    {L"WM_RBUTTONDOWN", WM_RBUTTONDOWN},
+    {L"WM_RBUTTONUP", WM_RBUTTONUP},
+    {L"WM_RBUTTONDBLCLK", WM_RBUTTONDBLCLK},
+    {L"WM_MBUTTONDOWN", WM_MBUTTONDOWN},
+    {L"WM_MBUTTONUP", WM_MBUTTONUP},
+    {L"WM_MOUSEWHEEL", WM_MOUSEWHEEL},
+    {L"WM_KEYDOWN", WM_KEYDOWN},
+    {L"WM_KEYUP", WM_KEYUP},
+    {L"WM_ACTIVATE", WM_ACTIVATE},
+    {L"WM_SHOWWINDOW", WM_SHOWWINDOW},
+    {L"WM_USER", WM_USER},
+    {L"WM_APP", WM_APP},
+};
+
+bool ParseMessage(const std::wstring& text, UINT& message)
+{
+    long long value = 0;
+    if (ParseNumber(text.c_str(), value)) {
+        message = static_cast<UINT>(value);
+        return true;
+    }
+    std::wstring name = text;
+    long long offset = 0;
+    const size_t plus = name.find(L'+');
+    if (plus != std::wstring::npos) {
+        if (!ParseNumber(name.c_str() + plus + 1, offset)) return false;
+        name.resize(plus);
+    }
+    for (const NamedValue& entry : kMessages) {
+        if (_wcsicmp(entry.name, name.c_str()) == 0) {
+            message = static_cast<UINT>(entry.value + offset);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: twprobe COMMAND [ARGS]; the commands are listed at the top of "
+                         "tests/e2e/probe.cpp\n");
+    return 2;
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+int ListCommand(const Options& options)
+{
+    long long pid = 0;
+    if (!options.positional.empty()) ParseNumber(options.positional[0].c_str(), pid);
+    for (HWND hwnd : TopLevelWindows()) {
+        if (pid && PidOf(hwnd) != static_cast<DWORD>(pid)) continue;
+        Line("%s %lu %d %s \"%s\"", Hex(hwnd).c_str(), PidOf(hwnd), IsWindowVisible(hwnd) ? 1 : 0,
+             Utf8(ClassOf(hwnd)).c_str(), Escaped(TextOf(hwnd)).c_str());
+    }
+    return 0;
+}
+
+int PidsCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    const std::vector<DWORD> pids = ProcessesNamed(options.positional[0]);
+    for (DWORD pid : pids) Line("%lu", pid);
+    return pids.empty() ? 1 : 0;
+}
+
+int FindCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    const std::wstring& className = options.positional[0];
+    const bool anyClass = className == L"-";
+    const bool byText = options.positional.size() > 1;
+    HWND found = nullptr;
+    Poll(options.wait, [&] {
+        for (HWND hwnd : TopLevelWindows()) {
+            if (!anyClass && _wcsicmp(ClassOf(hwnd).c_str(), className.c_str()) != 0) continue;
+            if (!ProcessMatches(options, PidOf(hwnd))) continue;
+            if (options.visible && !IsWindowVisible(hwnd)) continue;
+            if (byText && TextOf(hwnd) != options.positional[1]) continue;
+            found = hwnd;
+            return true;
+        }
+        return false;
+    });
+    if (!found) return 1;
+    Line("%s", Hex(found).c_str());
+    return 0;
+}
+
+int GoneCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND hwnd = ParseHwnd(options.positional[0].c_str());
+    return Poll(options.wait, [&] { return !IsWindow(hwnd); }) ? 0 : 1;
+}
+
+int ChildrenCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND parent = ParseHwnd(options.positional[0].c_str());
+    if (!IsWindow(parent)) return 1;
+    for (HWND hwnd : ChildWindows(parent)) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        Line("%s %ld %d %s \"%s\" %ld %ld %ld %ld", Hex(hwnd).c_str(),
+             static_cast<long>(GetDlgCtrlID(hwnd)), IsWindowVisible(hwnd) ? 1 : 0,
+             Utf8(ClassOf(hwnd)).c_str(), Escaped(TextOf(hwnd)).c_str(), rect.left, rect.top,
+             rect.right, rect.bottom);
+    }
+    return 0;
+}
+
+// Whether the shell shows a taskbar button for a top-level window, by the
+// documented rule: visible, and either WS_EX_APPWINDOW or unowned without
+// WS_EX_TOOLWINDOW.
+bool HasTaskbarButton(HWND hwnd)
+{
+    if (!IsWindowVisible(hwnd) || (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD))
+        return false;
+    const LONG exstyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
+    if (exstyle & WS_EX_APPWINDOW) return true;
+    return !GetWindow(hwnd, GW_OWNER) && !(exstyle & WS_EX_TOOLWINDOW);
+}
+
+int InfoCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND hwnd = ParseHwnd(options.positional[0].c_str());
+    if (!IsWindow(hwnd)) {
+        Line("exists 0");
+        return 1;
+    }
+    DWORD pid = 0;
+    const DWORD tid = GetWindowThreadProcessId(hwnd, &pid);
+    RECT rect{};
+    RECT client{};
+    GetWindowRect(hwnd, &rect);
+    GetClientRect(hwnd, &client);
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    const LONG exstyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    HWND parent = GetAncestor(hwnd, GA_PARENT);
+
+    Line("exists 1");
+    Line("hwnd %s", Hex(hwnd).c_str());
+    Line("class %s", Utf8(ClassOf(hwnd)).c_str());
+    Line("text %s", Escaped(TextOf(hwnd)).c_str());
+    Line("pid %lu", pid);
+    Line("tid %lu", tid);
+    Line("visible %d", IsWindowVisible(hwnd) ? 1 : 0);
+    Line("enabled %d", IsWindowEnabled(hwnd) ? 1 : 0);
+    Line("iconic %d", IsIconic(hwnd) ? 1 : 0);
+    Line("rect %ld %ld %ld %ld", rect.left, rect.top, rect.right, rect.bottom);
+    Line("size %ld %ld", rect.right - rect.left, rect.bottom - rect.top);
+    Line("client %ld %ld", client.right - client.left, client.bottom - client.top);
+    Line("style 0x%08lx", static_cast<unsigned long>(style));
+    Line("exstyle 0x%08lx", static_cast<unsigned long>(exstyle));
+    Line("popup %d", (style & WS_POPUP) ? 1 : 0);
+    Line("layered %d", (exstyle & WS_EX_LAYERED) ? 1 : 0);
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if ((exstyle & WS_EX_LAYERED) && GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags)) {
+        Line("alpha %u", (flags & LWA_ALPHA) ? static_cast<unsigned>(alpha) : 255u);
+        if (flags & LWA_COLORKEY)
+            Line("colorkey 0x%06lx", static_cast<unsigned long>(key));
+        else
+            Line("colorkey none");
+        Line("lwa-flags %lu", flags);
+    } else {
+        Line("alpha none");
+        Line("colorkey none");
+        Line("lwa-flags none");
+    }
+    Line("topmost %d", (exstyle & WS_EX_TOPMOST) ? 1 : 0);
+    Line("toolwindow %d", (exstyle & WS_EX_TOOLWINDOW) ? 1 : 0);
+    Line("appwindow %d", (exstyle & WS_EX_APPWINDOW) ? 1 : 0);
+    Line("owner %s", Hex(owner).c_str());
+    Line("owner-class %s", owner ? Utf8(ClassOf(owner)).c_str() : "-");
+    Line("parent %s", Hex(parent == GetDesktopWindow() ? nullptr : parent).c_str());
+    Line("foreground %d", GetForegroundWindow() == hwnd ? 1 : 0);
+    Line("taskbar-button %d", HasTaskbarButton(hwnd) ? 1 : 0);
+    return 0;
+}
+
+int RegionCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND hwnd = ParseHwnd(options.positional[0].c_str());
+    if (!IsWindow(hwnd)) return 1;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int type = GetWindowRgn(hwnd, region);
+    switch (type) {
+    case NULLREGION: Line("type NULL"); break;
+    case SIMPLEREGION: Line("type SIMPLE"); break;
+    case COMPLEXREGION: Line("type COMPLEX"); break;
+    default: Line("type NONE"); break;
+    }
+    long long pixels = 0;
+    if (type == SIMPLEREGION || type == COMPLEXREGION) {
+        const DWORD size = GetRegionData(region, 0, nullptr);
+        std::vector<BYTE> bytes(size);
+        RGNDATA* data = reinterpret_cast<RGNDATA*>(bytes.data());
+        if (size && GetRegionData(region, size, data)) {
+            const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+            Line("rects %lu", data->rdh.nCount);
+            for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+                const RECT& r = rects[i];
+                Line("rect %ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+                pixels += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+            }
+        }
+    } else {
+        Line("rects 0");
+    }
+    Line("pixels %lld", pixels);
+    if (options.mask) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        long long width = rect.right - rect.left;
+        long long height = rect.bottom - rect.top;
+        if (options.positional.size() >= 3) {
+            ParseNumber(options.positional[1].c_str(), width);
+            ParseNumber(options.positional[2].c_str(), height);
+        }
+        const bool whole = type != SIMPLEREGION && type != COMPLEXREGION;
+        for (long long y = 0; y < height; ++y) {
+            std::string row;
+            for (long long x = 0; x < width; ++x)
+                row += (whole || PtInRegion(region, static_cast<int>(x), static_cast<int>(y))) ? '1'
+                                                                                               : '0';
+            Line("%s", row.c_str());
+        }
+    }
+    DeleteObject(region);
+    return 0;
+}
+
+int ForegroundCommand()
+{
+    HWND hwnd = GetForegroundWindow();
+    Line("hwnd %s", Hex(hwnd).c_str());
+    Line("class %s", hwnd ? Utf8(ClassOf(hwnd)).c_str() : "-");
+    Line("text %s", hwnd ? Escaped(TextOf(hwnd)).c_str() : "");
+    Line("pid %lu", hwnd ? PidOf(hwnd) : 0ul);
+    return hwnd ? 0 : 1;
+}
+
+int SetForegroundCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND hwnd = ParseHwnd(options.positional[0].c_str());
+    const BOOL result = SetForegroundWindow(hwnd);
+    Line("result %d", result ? 1 : 0);
+    return result ? 0 : 1;
+}
+
+RECT TaskbarRect(HWND& taskbar)
+{
+    RECT rect{};
+    taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (taskbar) GetWindowRect(taskbar, &rect);
+    return rect;
+}
+
+int ScreenCommand()
+{
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND taskbar = nullptr;
+    const RECT bar = TaskbarRect(taskbar);
+    Line("desktop %ld %ld", desktop.right - desktop.left, desktop.bottom - desktop.top);
+    Line("metrics %d %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Line("workarea %ld %ld %ld %ld", work.left, work.top, work.right, work.bottom);
+    Line("cursor %ld %ld", cursor.x, cursor.y);
+    Line("taskbar %s %d %ld %ld %ld %ld", Hex(taskbar).c_str(),
+         taskbar && IsWindowVisible(taskbar) ? 1 : 0, bar.left, bar.top, bar.right, bar.bottom);
+    return 0;
+}
+
+int CursorCommand()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    Line("%ld %ld", cursor.x, cursor.y);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+bool ParseMessageArgs(const Options& options, HWND& hwnd, UINT& message, WPARAM& wparam,
+                      LPARAM& lparam)
+{
+    if (options.positional.size() < 2) return false;
+    hwnd = ParseHwnd(options.positional[0].c_str());
+    if (!ParseMessage(options.positional[1], message)) return false;
+    long long w = 0;
+    long long l = 0;
+    if (options.positional.size() > 2 && !ParseNumber(options.positional[2].c_str(), w)) return false;
+    if (options.positional.size() > 3 && !ParseNumber(options.positional[3].c_str(), l)) return false;
+    wparam = static_cast<WPARAM>(w);
+    lparam = static_cast<LPARAM>(l);
+    return true;
+}
+
+int PostCommand(const Options& options)
+{
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    if (!ParseMessageArgs(options, hwnd, message, wparam, lparam)) return Usage();
+    const BOOL posted = PostMessageW(hwnd, message, wparam, lparam);
+    Line("posted %d", posted ? 1 : 0);
+    return posted ? 0 : 1;
+}
+
+int SendCommand(const Options& options)
+{
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    if (!ParseMessageArgs(options, hwnd, message, wparam, lparam)) return Usage();
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_NORMAL, 10000, &result)) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    Line("result %lld", static_cast<long long>(static_cast<LONG_PTR>(result)));
+    return 0;
+}
+
+int EndSessionCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND hwnd = ParseHwnd(options.positional[0].c_str());
+    DWORD_PTR query = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &query)) {
+        Line("queryendsession failed %lu", GetLastError());
+        return 1;
+    }
+    Line("queryendsession %lld", static_cast<long long>(query));
+    DWORD_PTR end = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &end)) {
+        Line("endsession failed %lu", GetLastError());
+        return 1;
+    }
+    Line("endsession %lld", static_cast<long long>(end));
+    return 0;
+}
+
+int BroadcastTaskbarCreatedCommand(const Options& options)
+{
+    long long pid = 0;
+    if (!options.positional.empty()) ParseNumber(options.positional[0].c_str(), pid);
+    const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    Line("message 0x%x", message);
+    int posted = 0;
+    for (HWND hwnd : TopLevelWindows()) {
+        if (pid && PidOf(hwnd) != static_cast<DWORD>(pid)) continue;
+        if (PostMessageW(hwnd, message, 0, 0)) ++posted;
+    }
+    Line("posted %d", posted);
+    return posted ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs, menus, tooltips
+
+HWND FindDialog(const Options& options)
+{
+    for (HWND hwnd : TopLevelWindows()) {
+        if (!IsWindowVisible(hwnd) || ClassOf(hwnd) != L"#32770") continue;
+        if (!ProcessMatches(options, PidOf(hwnd))) continue;
+        return hwnd;
+    }
+    return nullptr;
+}
+
+bool IsIconStatic(HWND hwnd)
+{
+    return _wcsicmp(ClassOf(hwnd).c_str(), L"Static") == 0 &&
+           (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+// Reads a rectangle of the screen as 32-bit BGRX pixels.
+std::vector<DWORD> CaptureScreen(const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    std::vector<DWORD> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        const DWORD* source = static_cast<const DWORD*>(bits);
+        pixels.assign(source, source + static_cast<size_t>(width) * static_cast<size_t>(height));
+        SelectObject(memory, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Draws a standard icon at its natural size over a background colour.
+std::vector<DWORD> RenderIcon(HICON icon, int width, int height, DWORD background)
+{
+    std::vector<DWORD> pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        DWORD* target = static_cast<DWORD*>(bits);
+        for (int i = 0; i < width * height; ++i) target[i] = background;
+        DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+        GdiFlush();
+        pixels.assign(target, target + static_cast<size_t>(width) * static_cast<size_t>(height));
+        SelectObject(memory, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Tells which standard icon a dialog's icon control shows, by drawing each
+// standard icon the same way and comparing with the pixels on the screen.
+// Icon handles of another process cannot be read here, so the screen is the
+// only common ground; the dialog must be uncovered.
+const char* IconKind(HWND control)
+{
+    DWORD_PTR icon = 0;
+    SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+    if (!icon || !IsWindowVisible(control)) return "none";
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const std::vector<DWORD> shown = CaptureScreen(rect);
+    if (shown.empty()) return "unknown";
+    struct Candidate {
+        const char* name;
+        LPCWSTR id;
+    };
+    const Candidate candidates[] = {
+        {"error", IDI_HAND},
+        {"warning", IDI_EXCLAMATION},
+        {"information", IDI_ASTERISK},
+        {"question", IDI_QUESTION},
+        {"application", IDI_APPLICATION},
+    };
+    const char* best = "unknown";
+    size_t bestMismatch = shown.size() / 20 + 1; // at most 5% of the pixels may differ
+    for (const Candidate& candidate : candidates) {
+        HICON standard = LoadIconW(nullptr, candidate.id);
+        if (!standard) continue;
+        const std::vector<DWORD> drawn = RenderIcon(standard, width, height, shown[0] & 0xFFFFFFu);
+        size_t mismatch = 0;
+        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = static_cast<int>((shown[i] >> shift) & 0xFFu);
+                const int b = static_cast<int>((drawn[i] >> shift) & 0xFFu);
+                if (std::abs(a - b) > 40) {
+                    ++mismatch;
+                    break;
+                }
+            }
+        }
+        if (mismatch < bestMismatch) {
+            bestMismatch = mismatch;
+            best = candidate.name;
+        }
+    }
+    return best;
+}
+
+std::wstring WithoutAmpersands(const std::wstring& text)
+{
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&') {
+            if (i + 1 < text.size() && text[i + 1] == L'&') out += text[++i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+int MsgBoxCommand(const Options& options)
+{
+    HWND dialog = nullptr;
+    Poll(options.wait, [&] { return (dialog = FindDialog(options)) != nullptr; });
+    if (!dialog) return 1;
+    Line("hwnd %s", Hex(dialog).c_str());
+    Line("pid %lu", PidOf(dialog));
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    Line("owner %s", Hex(owner).c_str());
+    Line("owner-class %s", owner ? Utf8(ClassOf(owner)).c_str() : "-");
+    Line("caption %s", Escaped(TextOf(dialog)).c_str());
+    const char* icon = "none";
+    std::vector<std::wstring> buttons;
+    for (HWND child : ChildWindows(dialog)) {
+        const std::wstring cls = ClassOf(child);
+        if (IsIconStatic(child)) {
+            // A dialog that has just appeared may not be painted yet.
+            Poll(3.0, [&] { return std::string(icon = IconKind(child)) != "unknown"; });
+        } else if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+            const std::wstring text = TextOf(child);
+            if (!text.empty() && IsWindowVisible(child)) Line("text %s", Escaped(text).c_str());
+        } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
+            buttons.push_back(WithoutAmpersands(TextOf(child)));
+        }
+    }
+    Line("icon %s", icon);
+    for (const std::wstring& button : buttons) Line("button %s", Escaped(button).c_str());
+    return 0;
+}
+
+int PressCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND dialog = FindDialog(options);
+    if (!dialog) {
+        Line("no dialog");
+        return 1;
+    }
+    for (HWND child : ChildWindows(dialog)) {
+        if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0 || !IsWindowVisible(child)) continue;
+        if (WithoutAmpersands(TextOf(child)) != WithoutAmpersands(options.positional[0])) continue;
+        // A posted command is what a click on the button sends its dialog; it
+        // does not depend on which window is active.
+        const int id = GetDlgCtrlID(child);
+        const BOOL posted = PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(child));
+        Line("pressed %d", id);
+        return posted ? 0 : 1;
+    }
+    Line("no button");
+    return 1;
+}
+
+int MenuCommand(const Options& options)
+{
+    HWND menu = nullptr;
+    Poll(options.wait, [&] {
+        for (HWND hwnd : TopLevelWindows()) {
+            if (IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32768") {
+                menu = hwnd;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!menu) return 1;
+    RECT rect{};
+    GetWindowRect(menu, &rect);
+    Line("hwnd %s", Hex(menu).c_str());
+    Line("pid %lu", PidOf(menu));
+    Line("rect %ld %ld %ld %ld", rect.left, rect.top, rect.right, rect.bottom);
+    DWORD_PTR handle = 0;
+    SendMessageTimeoutW(menu, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 5000, &handle);
+    HMENU hmenu = reinterpret_cast<HMENU>(handle);
+    const int count = hmenu ? GetMenuItemCount(hmenu) : -1;
+    Line("items %d", count);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        GetMenuStringW(hmenu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        RECT item{};
+        GetMenuItemRect(nullptr, hmenu, static_cast<UINT>(i), &item);
+        Line("item %d %ld %ld %ld %ld %s", i, item.left, item.top, item.right, item.bottom,
+             Escaped(text).c_str());
+    }
+    return 0;
+}
+
+int TooltipCommand(const Options& options)
+{
+    bool any = false;
+    Poll(options.wait, [&] {
+        for (HWND hwnd : TopLevelWindows()) {
+            if (!IsWindowVisible(hwnd) || _wcsicmp(ClassOf(hwnd).c_str(), L"tooltips_class32") != 0)
+                continue;
+            RECT rect{};
+            GetWindowRect(hwnd, &rect);
+            Line("tooltip %s %lu %ld %ld %ld %ld %s", Hex(hwnd).c_str(), PidOf(hwnd), rect.left,
+                 rect.top, rect.right, rect.bottom, Escaped(TextOf(hwnd)).c_str());
+            any = true;
+        }
+        return any;
+    });
+    return any ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Notification area
+
+// Wine's explorer draws the notification icons inside its taskbar window
+// (class Shell_TrayWnd, along the bottom of the virtual desktop, shown only
+// while at least one icon exists) from the right end leftwards, each in a
+// square slot of the small-icon size plus a border of 2 pixels on every side;
+// the icon added first is the rightmost. The icons are no windows of their
+// own, so the occupied slots are found on the screen: a slot whose pixels are
+// not all the bar's background holds an icon. Windows has a TrayNotifyWnd
+// child holding the icons; its rectangle is used as the area when present.
+int TrayCommand()
+{
+    HWND taskbar = nullptr;
+    const RECT bar = TaskbarRect(taskbar);
+    if (!taskbar) {
+        Line("taskbar none");
+        return 1;
+    }
+    const int slot = GetSystemMetrics(SM_CXSMICON) + 4;
+    Line("taskbar %s", Hex(taskbar).c_str());
+    Line("visible %d", IsWindowVisible(taskbar) ? 1 : 0);
+    Line("rect %ld %ld %ld %ld", bar.left, bar.top, bar.right, bar.bottom);
+    Line("slot-size %d", slot);
+    HWND notify = FindWindowExW(taskbar, nullptr, L"TrayNotifyWnd", nullptr);
+    RECT area = bar;
+    if (notify) {
+        GetWindowRect(notify, &area);
+    } else {
+        // The right part of the bar, right of the start and task buttons.
+        LONG buttonsEnd = bar.left;
+        for (HWND child : ChildWindows(taskbar)) {
+            if (!IsWindowVisible(child)) continue;
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            if (rect.right > buttonsEnd) buttonsEnd = rect.right;
+        }
+        area.left = buttonsEnd;
+    }
+    Line("icons-area %ld %ld %ld %ld", area.left, area.top, area.right, area.bottom);
+    if (!IsWindowVisible(taskbar)) {
+        Line("icons 0");
+        return 0;
+    }
+    const std::vector<DWORD> pixels = CaptureScreen(bar);
+    const LONG width = bar.right - bar.left;
+    const LONG height = bar.bottom - bar.top;
+    const LONG top = ((height - slot) / 2);
+    std::vector<RECT> icons;
+    for (LONG right = width; right - slot >= area.left - bar.left && !pixels.empty(); right -= slot) {
+        const LONG left = right - slot;
+        const DWORD background = pixels[static_cast<size_t>(top * width + left)] & 0xFFFFFFu;
+        bool drawn = false;
+        for (LONG y = top + 2; y < top + slot - 2 && y < height && !drawn; ++y)
+            for (LONG x = left + 2; x < right - 2 && !drawn; ++x)
+                drawn = (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFFu) != background;
+        if (!drawn) break;
+        icons.push_back(RECT{bar.left + left, bar.top + top, bar.left + right, bar.top + top + slot});
+    }
+    Line("icons %u", static_cast<unsigned>(icons.size()));
+    for (size_t i = 0; i < icons.size(); ++i)
+        Line("icon %u %ld %ld %ld %ld", static_cast<unsigned>(i), icons[i].left, icons[i].top,
+             icons[i].right, icons[i].bottom);
+    return 0;
+}
+
+int TrayDeleteCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HWND owner = ParseHwnd(options.positional[0].c_str());
+    long long first = 0;
+    long long last = 255;
+    if (options.positional.size() > 1) {
+        if (!ParseNumber(options.positional[1].c_str(), first)) return Usage();
+        last = first;
+    }
+    int deleted = 0;
+    for (long long id = first; id <= last; ++id) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = owner;
+        data.uID = static_cast<UINT>(id);
+        if (Shell_NotifyIconW(NIM_DELETE, &data)) {
+            Line("deleted %lld", id);
+            ++deleted;
+        }
+    }
+    return deleted ? 0 : 1;
+}
+
+const UINT kDemoCallback = WM_APP + 7;
+
+const char* MouseMessageName(UINT message)
+{
+    switch (message) {
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
+    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
+    case WM_RBUTTONUP: return "WM_RBUTTONUP";
+    case WM_RBUTTONDBLCLK: return "WM_RBUTTONDBLCLK";
+    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
+    case WM_MBUTTONUP: return "WM_MBUTTONUP";
+    case WM_CONTEXTMENU: return "WM_CONTEXTMENU";
+    default: return nullptr;
+    }
+}
+
+LRESULT CALLBACK ProbeWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case kDemoCallback: {
+        const UINT mouse = static_cast<UINT>(lparam);
+        const char* name = MouseMessageName(mouse);
+        if (name)
+            Line("callback %s", name);
+        else
+            Line("callback 0x%x", mouse);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        Line("wheel %d", static_cast<int>(static_cast<short>(HIWORD(wparam))));
+        return 0;
+    case WM_HOTKEY:
+        Line("hotkey %d", static_cast<int>(wparam));
+        return 0;
+    case WM_TIMER:
+        PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+HWND CreateProbeWindow(const wchar_t* title, DWORD style, int x, int y, int width, int height)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ProbeWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"TwProbeWindow";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, L"TwProbeWindow", title, style, x, y, width, height, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+UINT Seconds(const Options& options, size_t index, UINT fallback)
+{
+    long long seconds = fallback;
+    if (options.positional.size() > index) ParseNumber(options.positional[index].c_str(), seconds);
+    if (seconds <= 0) seconds = fallback;
+    return static_cast<UINT>(seconds);
+}
+
+void RunLoop(HWND hwnd, UINT seconds)
+{
+    SetTimer(hwnd, 1, seconds * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_HOTKEY && !message.hwnd)
+            Line("hotkey %d", static_cast<int>(message.wParam));
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int DemoIconCommand(const Options& options)
+{
+    HWND hwnd = CreateProbeWindow(L"TwProbeTray", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = 1;
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    data.uCallbackMessage = kDemoCallback;
+    data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wcscpy_s(data.szTip, L"Probe\rsecond line");
+    const BOOL added = Shell_NotifyIconW(NIM_ADD, &data);
+    Line("hwnd %s", Hex(hwnd).c_str());
+    Line("added %d", added ? 1 : 0);
+    RunLoop(hwnd, Seconds(options, 0, 600));
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    DestroyWindow(hwnd);
+    return added ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Hot keys
+
+bool ParseHotKey(const std::wstring& spec, UINT& modifiers, UINT& key)
+{
+    struct Key {
+        const wchar_t* name;
+        UINT vk;
+    };
+    static const Key keys[] = {
+        {L"subtract", VK_SUBTRACT}, {L"add", VK_ADD},           {L"multiply", VK_MULTIPLY},
+        {L"divide", VK_DIVIDE},     {L"oem_plus", VK_OEM_PLUS}, {L"oem_minus", VK_OEM_MINUS},
+        {L"space", VK_SPACE},       {L"return", VK_RETURN},     {L"escape", VK_ESCAPE},
+    };
+    modifiers = 0;
+    key = 0;
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t end = spec.find(L'+', start);
+        if (end == std::wstring::npos) end = spec.size();
+        const std::wstring part = spec.substr(start, end - start);
+        start = end + 1;
+        if (_wcsicmp(part.c_str(), L"alt") == 0) {
+            modifiers |= MOD_ALT;
+        } else if (_wcsicmp(part.c_str(), L"ctrl") == 0) {
+            modifiers |= MOD_CONTROL;
+        } else if (_wcsicmp(part.c_str(), L"shift") == 0) {
+            modifiers |= MOD_SHIFT;
+        } else if (_wcsicmp(part.c_str(), L"win") == 0) {
+            modifiers |= MOD_WIN;
+        } else if (_wcsicmp(part.c_str(), L"norepeat") == 0) {
+            modifiers |= 0x4000; // MOD_NOREPEAT
+        } else {
+            bool known = false;
+            for (const Key& entry : keys) {
+                if (_wcsicmp(part.c_str(), entry.name) == 0) {
+                    key = entry.vk;
+                    known = true;
+                }
+            }
+            long long number = 0;
+            if (known) {
+            } else if ((part[0] == L'f' || part[0] == L'F') && part.size() > 1 &&
+                       ParseNumber(part.c_str() + 1, number) && number >= 1 && number <= 24) {
+                key = static_cast<UINT>(VK_F1 + number - 1);
+            } else if (part.size() == 1 && iswalnum(part[0])) {
+                key = static_cast<UINT>(towupper(part[0]));
+            } else if (ParseNumber(part.c_str(), number)) {
+                key = static_cast<UINT>(number);
+            } else {
+                return false;
+            }
+        }
+    }
+    return key != 0;
+}
+
+int HotKeyHoldCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    UINT modifiers = 0;
+    UINT key = 0;
+    if (!ParseHotKey(options.positional[0], modifiers, key)) return Usage();
+    HWND hwnd = CreateProbeWindow(L"TwProbeHotKey", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+    const BOOL registered = RegisterHotKey(hwnd, 1, modifiers, key);
+    if (registered)
+        Line("registered 1");
+    else
+        Line("registered 0 error %lu", GetLastError());
+    RunLoop(hwnd, Seconds(options, 1, 600));
+    if (registered) UnregisterHotKey(hwnd, 1);
+    DestroyWindow(hwnd);
+    return registered ? 0 : 1;
+}
+
+int TryHotKeysCommand(const Options& options)
+{
+    std::vector<std::wstring> specs = options.positional;
+    if (specs.empty()) specs = {L"alt+subtract", L"alt+add"};
+    std::vector<int> registered;
+    int id = 1;
+    bool all = true;
+    for (const std::wstring& spec : specs) {
+        UINT modifiers = 0;
+        UINT key = 0;
+        if (!ParseHotKey(spec, modifiers, key)) return Usage();
+        const BOOL ok = RegisterHotKey(nullptr, id, modifiers, key);
+        Line("%s %d", Utf8(spec).c_str(), ok ? 1 : 0);
+        if (ok)
+            registered.push_back(id);
+        else
+            all = false;
+        ++id;
+    }
+    for (int held : registered) UnregisterHotKey(nullptr, held);
+    return all ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Misc
+
+int WindowCommand(const Options& options)
+{
+    HWND hwnd = CreateProbeWindow(L"TwProbeWindow", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200,
+                                  400, 300);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    Line("hwnd %s", Hex(hwnd).c_str());
+    RunLoop(hwnd, Seconds(options, 0, 600));
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    return 0;
+}
+
+int KeepAliveCommand(const Options& options)
+{
+    // A hidden window makes this process a user of the desktop, so the
+    // virtual desktop and its taskbar stay up between the programs tested.
+    HWND hwnd = CreateProbeWindow(L"TwProbeKeepAlive", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+    Line("hwnd %s", Hex(hwnd).c_str());
+    RunLoop(hwnd, Seconds(options, 0, 7200));
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+std::wstring Unescaped(const std::wstring& text)
+{
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case L'r': out += L'\r'; break;
+        case L'n': out += L'\n'; break;
+        case L't': out += L'\t'; break;
+        default: out += text[i]; break;
+        }
+    }
+    return out;
+}
+
+int ShowMsgBoxCommand(const Options& options)
+{
+    if (options.positional.size() < 2) return Usage();
+    long long flags = MB_OK;
+    if (options.positional.size() > 2 && !ParseNumber(options.positional[2].c_str(), flags))
+        return Usage();
+    const int result = MessageBoxW(nullptr, Unescaped(options.positional[1]).c_str(),
+                                   Unescaped(options.positional[0]).c_str(), static_cast<UINT>(flags));
+    Line("result %d", result);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    // Plain "\n" line ends whatever the C runtime's text mode would make of them.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc < 2) return Usage();
+    const std::wstring command = argv[1];
+    const Options options = ParseOptions(argc, argv, 2);
+    if (!options.ok) return Usage();
+
+    if (command == L"list") return ListCommand(options);
+    if (command == L"find") return FindCommand(options);
+    if (command == L"pids") return PidsCommand(options);
+    if (command == L"gone") return GoneCommand(options);
+    if (command == L"children") return ChildrenCommand(options);
+    if (command == L"info") return InfoCommand(options);
+    if (command == L"region") return RegionCommand(options);
+    if (command == L"foreground") return ForegroundCommand();
+    if (command == L"setforeground") return SetForegroundCommand(options);
+    if (command == L"screen") return ScreenCommand();
+    if (command == L"cursor") return CursorCommand();
+    if (command == L"post") return PostCommand(options);
+    if (command == L"send") return SendCommand(options);
+    if (command == L"endsession") return EndSessionCommand(options);
+    if (command == L"broadcast-taskbarcreated") return BroadcastTaskbarCreatedCommand(options);
+    if (command == L"msgbox") return MsgBoxCommand(options);
+    if (command == L"press") return PressCommand(options);
+    if (command == L"menu") return MenuCommand(options);
+    if (command == L"tooltip") return TooltipCommand(options);
+    if (command == L"tray") return TrayCommand();
+    if (command == L"tray-delete") return TrayDeleteCommand(options);
+    if (command == L"demo-icon") return DemoIconCommand(options);
+    if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
+    if (command == L"tryhotkeys") return TryHotKeysCommand(options);
+    if (command == L"window") return WindowCommand(options);
+    if (command == L"keepalive") return KeepAliveCommand(options);
+    if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
+    return Usage();
+}
