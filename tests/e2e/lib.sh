@@ -1,0 +1,337 @@
+# shellcheck shell=bash
+# Helpers for the whole-program tests. A test script starts with
+#
+#   source "$(dirname "$0")/lib.sh"
+#
+# and then drives tunewell.exe under Wine. It runs on the bench that
+# scripts/test.sh started (TW_BENCH=1 in the environment) or, run by itself,
+# starts a bench of its own and stops it at the end. Paths come from the
+# environment that tests/e2e/CMakeLists.txt gives each test, with defaults for
+# a build in build/win.
+#
+# Results
+#   fail MESSAGE                 the test fails (exit 1) after a screenshot
+#   skip MESSAGE                 the test is skipped (exit 77)
+#   note MESSAGE                 a line in the test's output
+#   assert_eq EXPECTED ACTUAL [WHAT]       string equality
+#   assert_ne UNEXPECTED ACTUAL [WHAT]
+#   assert_match REGEX ACTUAL [WHAT]       bash regular expression, whole value
+#   assert_contains NEEDLE HAYSTACK [WHAT] substring (or line of a multi-line text)
+#   assert_num A OP B [WHAT]     integer comparison, OP one of -eq -ne -lt -le -gt -ge
+#   assert_true [WHAT --] CMD... the command succeeds
+#   assert_false [WHAT --] CMD...
+# Waiting (never sleep-and-assert: poll with a generous time limit)
+#   wait_until SECONDS CMD...    0 as soon as CMD succeeds, 1 after SECONDS
+#   wait_for SECONDS WHAT CMD... like wait_until, but the test fails on time-out
+#   wait_value SECONDS EXPECTED CMD...  until CMD prints EXPECTED; fails on time-out
+#   retry_output SECONDS CMD...  prints CMD's output once it succeeds
+# The program (one at a time)
+#   tw_require                   skips the test unless tunewell.exe exists
+#   tw_start [ARGS]              starts it in the background: TW_PID (Unix process id),
+#                                TW_WINPID (Windows process id, for twprobe's --pid);
+#                                TW_CWD sets its working directory; its output goes to
+#                                $TW_ART/program.log
+#   tw_wait_windows [SECONDS]    waits for the application window and the popup:
+#                                TW_APP_HWND, TW_FORM_HWND
+#   tw_close [SECONDS]           WM_CLOSE to the application window, then waits for the
+#                                end: TW_EXIT_CODE (fails on time-out)
+#   tw_wait_exit SECONDS         waits for the end: TW_EXIT_CODE (returns 1 on time-out)
+#   tw_running                   whether it still runs
+#   tw_kill                      ends it by its process id
+# Windows (through twprobe.exe)
+#   probe ARGS...                runs twprobe.exe
+#   probe_get HWND KEY           one value of `twprobe info HWND`
+#   window_rect HWND             "L T R B";  window_size HWND: "W H"
+#   find_window CLASS [TEXT]     hwnd of a window of the program, or nothing
+#   msgbox_field KEY             one value of `twprobe msgbox --pid $TW_WINPID`
+# Screen and input
+#   screenshot NAME              $TW_ART/NAME.png
+#   pixel X Y                    RRGGBB;  pixels X Y W H: "X Y RRGGBB" lines
+#   tray_icon_center [INDEX]     "X Y" of a notification icon (0: rightmost, default)
+#   mouse_move X Y;  mouse_click BUTTON;  mouse_down BUTTON;  mouse_up BUTTON
+#   wheel_up;  wheel_down        one wheel notch at the cursor (+120 / -120)
+#   key SPEC...                  xdotool key, e.g. key alt+KP_Add
+#   wheel_wparam DELTA [KEYS]    the WPARAM of a WM_MOUSEWHEEL, for `probe post`
+# The simulated playback device
+#   fakeaudio_require            skips the test unless it is built
+#   fakeaudio ARGS...            runs fakeaudioctl.exe (reset COUNT CURRENT, get, log, fail ...)
+
+set -u
+
+TW_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+TW_SOURCE_DIR=${TW_SOURCE_DIR:-$(cd "$TW_E2E_DIR/../.." && pwd)}
+TW_BUILD_DIR=${TW_BUILD_DIR:-$TW_SOURCE_DIR/build/win}
+export TW_BUILD_DIR
+TW_EXE=${TW_EXE:-$TW_BUILD_DIR/tunewell.exe}
+TW_PROBE=${TW_PROBE:-$TW_BUILD_DIR/tests/e2e/twprobe.exe}
+export TW_PROBE
+TW_FAKEAUDIO_DLL=${TW_FAKEAUDIO_DLL:-$TW_BUILD_DIR/tests/fakeaudio/fakeaudio.dll}
+TW_FAKEAUDIOCTL=${TW_FAKEAUDIOCTL:-$TW_BUILD_DIR/tests/fakeaudio/fakeaudioctl.exe}
+export TW_FAKEAUDIO_DLL TW_FAKEAUDIOCTL
+TW_ARTIFACTS=${TW_ARTIFACTS:-$TW_BUILD_DIR/e2e-artifacts}
+TW_TEST_NAME=$(basename "$0" .sh)
+TW_ART=$TW_ARTIFACTS/$TW_TEST_NAME
+TW_PID=
+TW_WINPID=
+TW_APP_HWND=
+TW_FORM_HWND=
+TW_EXIT_CODE=
+TW_CWD=${TW_CWD:-}
+TW_OWN_BENCH=0
+
+# shellcheck source=../../scripts/winebench.sh
+source "$TW_SOURCE_DIR/scripts/winebench.sh"
+
+rm -rf "$TW_ART"
+mkdir -p "$TW_ART"
+
+note() { echo "[$TW_TEST_NAME] $*"; }
+
+screenshot() { # NAME
+    [ -n "${DISPLAY:-}" ] || return 0
+    bench_screenshot "$TW_ART/$1.png" 2>/dev/null && note "screenshot $TW_ART/$1.png"
+}
+
+fail() {
+    echo "[$TW_TEST_NAME] FAIL: $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "[$TW_TEST_NAME] SKIP: $*"
+    exit 77
+}
+
+tw_on_exit() {
+    local rc=$?
+    trap - EXIT
+    if [ "$rc" != 0 ] && [ "$rc" != 77 ]; then
+        screenshot failure
+        if [ -n "${DISPLAY:-}" ] && [ -f "$TW_PROBE" ]; then
+            probe list >"$TW_ART/windows.txt" 2>/dev/null || true
+        fi
+        if [ -s "$TW_ART/program.log" ]; then
+            echo "--- program output ($TW_ART/program.log):" >&2
+            tail -n 30 "$TW_ART/program.log" >&2
+        fi
+    fi
+    if [ -n "$TW_PID" ]; then bench_kill "$TW_PID"; fi
+    if [ "$TW_OWN_BENCH" = 1 ]; then bench_stop; fi
+    exit "$rc"
+}
+trap tw_on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- assertions --------------------------------------------------------------
+
+assert_eq() {
+    [ "$1" == "$2" ] || fail "${3:-value}: expected '$1', got '$2'"
+}
+
+assert_ne() {
+    [ "$1" != "$2" ] || fail "${3:-value}: expected anything but '$1'"
+}
+
+assert_match() {
+    [[ "$2" =~ ^($1)$ ]] || fail "${3:-value}: '$2' does not match /$1/"
+}
+
+assert_contains() {
+    [[ "$2" == *"$1"* ]] || fail "${3:-value}: '$1' not found in: $2"
+}
+
+assert_num() { # A OP B [WHAT]
+    [[ "$1" =~ ^-?[0-9]+$ ]] || fail "${4:-value}: '$1' is not a number"
+    [[ "$3" =~ ^-?[0-9]+$ ]] || fail "${4:-value}: '$3' is not a number"
+    [ "$1" "$2" "$3" ] || fail "${4:-value}: expected $1 $2 $3"
+}
+
+# assert_true [WHAT --] CMD...
+assert_true() {
+    local what="command"
+    if [ $# -ge 2 ] && [ "$2" = "--" ]; then what=$1; shift 2; fi
+    "$@" || fail "$what: '$*' failed"
+}
+
+assert_false() {
+    local what="command"
+    if [ $# -ge 2 ] && [ "$2" = "--" ]; then what=$1; shift 2; fi
+    ! "$@" || fail "$what: '$*' succeeded"
+}
+
+# --- waiting -------------------------------------------------------------------
+
+tw_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+wait_until() { # SECONDS CMD...
+    local end
+    end=$(($(tw_now_ms) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000 }')))
+    shift
+    while :; do
+        "$@" && return 0
+        [ "$(tw_now_ms)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+wait_for() { # SECONDS WHAT CMD...
+    local seconds=$1 what=$2
+    shift 2
+    wait_until "$seconds" "$@" >/dev/null || fail "$what: not within $seconds s"
+}
+
+wait_value() { # SECONDS EXPECTED CMD...
+    local seconds=$1 expected=$2 last=
+    shift 2
+    _tw_value_is() { last=$("$@" 2>/dev/null); [ "$last" == "$expected" ]; }
+    wait_until "$seconds" _tw_value_is "$@" ||
+        fail "'$*': expected '$expected' within $seconds s, last '$last'"
+}
+
+retry_output() { # SECONDS CMD...
+    local seconds=$1 out=
+    shift
+    _tw_capture() { out=$("$@" 2>/dev/null); }
+    wait_until "$seconds" _tw_capture "$@" || return 1
+    printf '%s\n' "$out"
+}
+
+# --- bench ---------------------------------------------------------------------
+
+tw_bench() {
+    if [ "${TW_BENCH:-0}" = 1 ] && [ -n "${DISPLAY:-}" ] && [ -n "${WINEPREFIX:-}" ]; then
+        BENCH_PREFIX=$WINEPREFIX
+        bench_env
+        return 0
+    fi
+    [ -f "$TW_PROBE" ] || fail "twprobe.exe is not built ($TW_PROBE)"
+    note "no bench running: starting one"
+    TW_OWN_BENCH=1
+    BENCH_TRAP=0 bench_start || fail "the Wine bench did not start"
+}
+
+# --- probe ---------------------------------------------------------------------
+
+probe() {
+    wine "$TW_PROBE" "$@" 2>>"$TW_ART/probe.log"
+}
+
+probe_get() { # HWND KEY
+    probe info "$1" | awk -v k="$2" '$1 == k { sub(/^[^ ]+ /, ""); print; exit }'
+}
+
+window_rect() { probe_get "$1" rect; }
+window_size() { probe_get "$1" size; }
+
+find_window() { # CLASS [TEXT]
+    if [ -n "$TW_WINPID" ]; then probe find "$@" --pid "$TW_WINPID"; else probe find "$@"; fi
+}
+
+msgbox_field() { # KEY
+    probe msgbox ${TW_WINPID:+--pid "$TW_WINPID"} | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'
+}
+
+# --- the program ---------------------------------------------------------------
+
+tw_require() {
+    [ -f "$TW_EXE" ] || skip "tunewell.exe is not built ($TW_EXE)"
+}
+
+tw_start() {
+    tw_require
+    [ -z "$TW_PID" ] || fail "tw_start: the program is already running (pid $TW_PID)"
+    TW_APP_HWND=
+    TW_FORM_HWND=
+    TW_EXIT_CODE=
+    TW_WINPID=
+    local image before
+    image=$(basename "$TW_EXE")
+    before=" $(probe pids "$image" | tr '\n' ' ') "
+    BENCH_LAUNCH_LOG=$TW_ART/program.log BENCH_LAUNCH_CWD=${TW_CWD:-$TW_ART} \
+        bench_launch "$TW_EXE" "$@"
+    TW_PID=$BENCH_LAUNCHED_PID
+    # Wine's process ids are not the Unix ones: the new process of that image is ours.
+    _tw_new_winpid() {
+        local pid
+        for pid in $(probe pids "$image"); do
+            [[ "$before" == *" $pid "* ]] || { TW_WINPID=$pid; return 0; }
+        done
+        tw_running || fail "the program ended at once (see $TW_ART/program.log)"
+        return 1
+    }
+    wait_for 60 "the program's process" _tw_new_winpid
+    note "started $image (pid $TW_PID, Windows pid $TW_WINPID)"
+}
+
+tw_running() { [ -n "$TW_PID" ] && bench_alive "$TW_PID"; }
+
+tw_wait_windows() { # [SECONDS]
+    local seconds=${1:-60}
+    _tw_windows() {
+        tw_running || fail "the program ended while starting (see $TW_ART/program.log)"
+        TW_APP_HWND=$(probe find TunewellApplication --pid "$TW_WINPID") &&
+            TW_FORM_HWND=$(probe find TTunewellForm --pid "$TW_WINPID")
+    }
+    wait_for "$seconds" "the program's windows" _tw_windows
+}
+
+tw_wait_exit() { # SECONDS
+    [ -n "$TW_PID" ] || return 0
+    bench_wait_exit "$TW_PID" "$1" || return 1
+    TW_EXIT_CODE=$BENCH_EXIT_CODE
+    TW_PID=
+    TW_WINPID=
+    note "the program ended with exit code $TW_EXIT_CODE"
+}
+
+tw_close() { # [SECONDS]
+    local seconds=${1:-30}
+    [ -n "$TW_APP_HWND" ] || TW_APP_HWND=$(probe find TunewellApplication --pid "$TW_WINPID") ||
+        fail "tw_close: no application window"
+    probe post "$TW_APP_HWND" WM_CLOSE 0 0 >/dev/null || fail "tw_close: WM_CLOSE not posted"
+    tw_wait_exit "$seconds" || fail "the program did not end within $seconds s of WM_CLOSE"
+}
+
+tw_kill() {
+    [ -n "$TW_PID" ] || return 0
+    bench_kill "$TW_PID"
+    TW_PID=
+    TW_WINPID=
+}
+
+# --- screen and input ------------------------------------------------------------
+
+pixel() { bench_pixel "$@"; }
+pixels() { bench_pixels "$@"; }
+
+tray_icon_center() { # [INDEX]
+    probe tray | awk -v i="${1:-0}" '$1 == "icon" && $2 == i {
+        printf "%d %d\n", ($3 + $5) / 2, ($4 + $6) / 2; found = 1 }
+        END { exit !found }'
+}
+
+mouse_move() { xdotool mousemove "$1" "$2"; }
+mouse_click() { xdotool click "$1"; }
+mouse_down() { xdotool mousedown "$1"; }
+mouse_up() { xdotool mouseup "$1"; }
+wheel_up() { xdotool click 4; }
+wheel_down() { xdotool click 5; }
+key() { xdotool key "$@"; }
+
+wheel_wparam() { # DELTA [KEYS]: HIWORD delta, LOWORD key flags
+    echo $(((($1 & 0xFFFF) << 16) | (${2:-0} & 0xFFFF)))
+}
+
+# --- the simulated playback device -----------------------------------------------
+
+fakeaudio_require() {
+    [ -f "$TW_FAKEAUDIOCTL" ] && [ -f "$TW_FAKEAUDIO_DLL" ] ||
+        skip "the simulated playback device is not built"
+}
+
+fakeaudio() {
+    wine "$TW_FAKEAUDIOCTL" "$@" 2>>"$TW_ART/fakeaudio.log"
+}
+
+tw_bench
