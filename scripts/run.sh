@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The one run command: installs what is missing, builds, and starts Tunewell
+# under Wine. On an X display ($DISPLAY set) it runs there until it is ended
+# from its tray menu. Without one, it starts a virtual display, lets Tunewell
+# come up, writes screenshots (the notification area, then the popup shown by
+# hovering the icon), prints their paths and stops.
+#
+# Wine has no usable master volume of its own (no Core Audio volume steps), so
+# Tunewell runs against the simulated playback device the tests use, in a
+# Wine prefix of its own inside the build tree (build/win/run-prefix).
+set -euo pipefail
+exec </dev/null
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash scripts/deps.sh
+bash scripts/build.sh
+
+exe=$root/build/win/tunewell.exe
+[ -f "$exe" ] || { echo "[run] $exe was not built" >&2; exit 1; }
+
+export TW_WINEPREFIX=$root/build/win/run-prefix
+export TW_PROBE=$root/build/win/tests/e2e/twprobe.exe
+# shellcheck source=winebench.sh
+source scripts/winebench.sh
+mkdir -p "$BENCH_RUN"
+
+set_device_volume() {
+    local ctl
+    ctl=$(bench_find_built fakeaudioctl.exe)
+    if [ -n "$ctl" ]; then bench_wine "$ctl" reset 50 30 >/dev/null 2>&1 || true; fi
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+    trap 'WINEPREFIX=$BENCH_PREFIX wineserver -k >/dev/null 2>&1 || true' EXIT
+    bench_prepare_prefix
+    bench_register_fakeaudio
+    set_device_volume
+    echo "[run] Tunewell runs on $DISPLAY; end it with Exit in its tray menu (double-click the icon)"
+    cd "$root/build/win"
+    bench_wine "$exe"
+    exit $?
+fi
+
+shots=$root/build/win/run
+mkdir -p "$shots"
+bench_start
+set_device_volume
+BENCH_LAUNCH_LOG=$shots/tunewell.log BENCH_LAUNCH_CWD=$root/build/win bench_launch "$exe"
+pid=$BENCH_LAUNCHED_PID
+
+icon=
+for _ in $(seq 1 600); do
+    bench_alive "$pid" || { echo "[run] Tunewell ended early; see $shots/tunewell.log" >&2; exit 1; }
+    icon=$(bench_wine "$TW_PROBE" tray 2>/dev/null |
+        awk '$1 == "icon" && $2 == 0 { printf "%d %d", ($3 + $5) / 2, ($4 + $6) / 2 }')
+    [ -z "$icon" ] || break
+    sleep 0.1
+done
+[ -n "$icon" ] || { echo "[run] no icon appeared in the notification area" >&2; exit 1; }
+
+bench_screenshot "$shots/tunewell.png"
+echo "[run] screenshot of the desktop with Tunewell's icon: $shots/tunewell.png"
+
+# Hover the icon as a user would: the popup opens above the cursor.
+read -r x y <<<"$icon"
+xdotool mousemove "$x" "$y"
+for _ in $(seq 1 100); do
+    form=$(bench_wine "$TW_PROBE" find TTunewellForm --visible 2>/dev/null) && break
+    sleep 0.1
+done
+sleep 1
+bench_screenshot "$shots/tunewell-popup.png"
+echo "[run] screenshot with the popup shown by hovering the icon: $shots/tunewell-popup.png"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds both trees, runs the
+# native tests, starts the Wine bench (virtual display and prefix) once, runs
+# the Windows build's tests under Wine (component tests and whole-program
+# tests), prints a summary and stops everything it started. Exits non-zero on
+# any failure.
+set -uo pipefail
+exec </dev/null
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+logs=$root/build/test-logs
+passed=0
+failed=0
+skipped=0
+failures=()
+
+summary() {
+    echo
+    echo "=== summary"
+    local item
+    for item in "${failures[@]}"; do echo "FAILED: $item"; done
+    echo "$passed passed, $failed failed, $skipped skipped"
+}
+
+# Counts ctest's per-test result lines in a log.
+count_ctest() { # LOG LABEL
+    local line name
+    while IFS= read -r line; do
+        name=$(sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' <<<"$line")
+        case "$line" in
+            *" Passed "*) passed=$((passed + 1)) ;;
+            *"Skipped "* | *"Not Run (Disabled)"*) skipped=$((skipped + 1)) ;;
+            *) failed=$((failed + 1)); failures+=("$2: $name") ;;
+        esac
+    done < <(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$1")
+}
+
+run_ctest() { # BUILD_DIR LABEL
+    local log=$logs/ctest-$2.log rc=0
+    echo "=== $2 tests"
+    ctest --test-dir "$1" --output-on-failure --timeout 600 2>&1 | tee "$log" || rc=$?
+    count_ctest "$log" "$2"
+    if [ "$rc" != 0 ] && ! grep -qE '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Exception|Not Run)' "$log"; then
+        failed=$((failed + 1))
+        failures+=("$2: ctest exited with $rc")
+    fi
+}
+
+mkdir -p "$logs"
+
+echo "=== dependencies"
+if ! bash scripts/deps.sh; then
+    failures+=("installing the dependencies")
+    failed=$((failed + 1))
+    summary
+    exit 1
+fi
+
+echo "=== build"
+if ! bash scripts/build.sh; then
+    failures+=("the build")
+    failed=$((failed + 1))
+    summary
+    exit 1
+fi
+
+run_ctest build/native native
+
+echo "=== Wine bench"
+# shellcheck source=winebench.sh
+source scripts/winebench.sh
+trap 'bench_stop' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export TW_PROBE=$root/build/win/tests/e2e/twprobe.exe
+if BENCH_TRAP=0 bench_start; then
+    run_ctest build/win windows
+    if [ "$failed" != 0 ] && [ -d build/win/e2e-artifacts ]; then
+        echo "screenshots and logs of the whole-program tests: $root/build/win/e2e-artifacts"
+    fi
+else
+    failures+=("starting the Wine bench")
+    failed=$((failed + 1))
+fi
+bench_stop
+
+summary
+[ "$failed" = 0 ]
