@@ -1,6 +1,6 @@
 #include "tests/fakeaudio/FakeAudioState.h"
 
-#include "tests/fakeaudio/Owned.h"
+#include "tests/fakeaudio/KernelHandles.h"
 
 #include <algorithm>
 #include <array>

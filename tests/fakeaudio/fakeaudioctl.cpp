@@ -5,7 +5,7 @@
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
 #include "tests/fakeaudio/FakeAudioState.h"
-#include "tests/fakeaudio/Owned.h"
+#include "tests/fakeaudio/KernelHandles.h"
 
 #include <windows.h>
 #include <endpointvolume.h>
@@ -91,6 +91,23 @@ std::wstring DefaultDllPath()
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"fakeaudio.dll";
 }
 
+// Null when the key cannot be had.
+OwnedKey CreateKey(HKEY root, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return OwnedKey();
+    return OwnedKey(key);
+}
+
+OwnedKey OpenKey(HKEY root, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return OwnedKey();
+    return OwnedKey(key);
+}
+
 int Register(const wchar_t* dll)
 {
     std::array<wchar_t, MAX_PATH> full{};
@@ -102,25 +119,22 @@ int Register(const wchar_t* dll)
     }
 
     const std::wstring serverPath = ClassKeyPath() + L"\\InprocServer32";
-    OwnedKey saved;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, SavedKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, saved.put(),
-                          nullptr) != ERROR_SUCCESS)
+    const OwnedKey saved = CreateKey(HKEY_CURRENT_USER, SavedKey);
+    if (!saved)
         return 2;
-    OwnedKey server;
     // The prefix's own registration is kept once, so that registering twice
     // does not remember the fake as the original.
-    std::wstring ignored;
-    if (!ReadString(saved.get(), L"Registered", ignored) &&
-        ::RegOpenKeyExW(HKEY_CLASSES_ROOT, serverPath.c_str(), 0, KEY_READ, server.put()) == ERROR_SUCCESS) {
-        std::wstring previous;
-        if (ReadString(server.get(), nullptr, previous))
-            WriteString(saved.get(), L"PreviousServer", previous);
-        if (ReadString(server.get(), L"ThreadingModel", previous))
-            WriteString(saved.get(), L"PreviousThreadingModel", previous);
+    std::wstring value;
+    if (!ReadString(saved.get(), L"Registered", value)) {
+        if (const OwnedKey original = OpenKey(HKEY_CLASSES_ROOT, serverPath)) {
+            if (ReadString(original.get(), nullptr, value))
+                WriteString(saved.get(), L"PreviousServer", value);
+            if (ReadString(original.get(), L"ThreadingModel", value))
+                WriteString(saved.get(), L"PreviousThreadingModel", value);
+        }
     }
-    if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, serverPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                          server.put(), nullptr) != ERROR_SUCCESS ||
-        !WriteString(server.get(), nullptr, full.data()) ||
+    const OwnedKey server = CreateKey(HKEY_CLASSES_ROOT, serverPath);
+    if (!server || !WriteString(server.get(), nullptr, full.data()) ||
         !WriteString(server.get(), L"ThreadingModel", L"Both") ||
         !WriteString(saved.get(), L"Registered", full.data())) {
         std::fprintf(stderr, "fakeaudioctl: cannot write the registry\n");
@@ -133,24 +147,22 @@ int Register(const wchar_t* dll)
 int Unregister()
 {
     const std::wstring classPath = ClassKeyPath();
-    OwnedKey saved;
-    std::wstring previous;
-    std::wstring model;
-    const bool hadSaved = ::RegOpenKeyExW(HKEY_CURRENT_USER, SavedKey, 0, KEY_READ, saved.put()) == ERROR_SUCCESS;
-    if (hadSaved && ReadString(saved.get(), L"PreviousServer", previous)) {
-        OwnedKey server;
-        if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, (classPath + L"\\InprocServer32").c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, server.put(), nullptr) != ERROR_SUCCESS)
-            return 2;
-        WriteString(server.get(), nullptr, previous);
-        if (ReadString(saved.get(), L"PreviousThreadingModel", model))
-            WriteString(server.get(), L"ThreadingModel", model);
-        else
-            ::RegDeleteValueW(server.get(), L"ThreadingModel");
-    } else {
-        ::RegDeleteTreeW(HKEY_CLASSES_ROOT, classPath.c_str());
+    std::wstring value;
+    {
+        const OwnedKey saved = OpenKey(HKEY_CURRENT_USER, SavedKey);
+        if (saved && ReadString(saved.get(), L"PreviousServer", value)) {
+            const OwnedKey server = CreateKey(HKEY_CLASSES_ROOT, classPath + L"\\InprocServer32");
+            if (!server)
+                return 2;
+            WriteString(server.get(), nullptr, value);
+            if (ReadString(saved.get(), L"PreviousThreadingModel", value))
+                WriteString(server.get(), L"ThreadingModel", value);
+            else
+                ::RegDeleteValueW(server.get(), L"ThreadingModel");
+        } else {
+            ::RegDeleteTreeW(HKEY_CLASSES_ROOT, classPath.c_str());
+        }
     }
-    saved.reset();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, SavedKey);
     std::printf("unregistered\n");
     return 0;
