@@ -91,7 +91,7 @@ TTunewellForm::TTunewellForm(fw::TComponent* owner) : fw::TForm(owner)
     Image1->ShowHint = true;
     Image1->Hint = app::PopupHintText();
 
-    RLed1 = Create<TRLed>(this);
+    RLed1 = Create<meter::TRLed>(this);
     RLed1->Name = L"RLed1";
     RLed1->SetLoading(true);
     RLed1->SetParent(this);

@@ -16,7 +16,7 @@ public:
 
     // Components, in declaration order.
     fw::TImage* Image1 = nullptr;
-    TRLed* RLed1 = nullptr;
+    meter::TRLed* RLed1 = nullptr;
     fw::TApplicationEvents* ApplicationEvents1 = nullptr;
     fw::TPopupMenu* TrayMenu = nullptr;
     fw::TMenuItem* About1 = nullptr;

@@ -1,6 +1,7 @@
 // The component layer against real Win32: the loop and its hook, the exception
 // report, the timer's Enabled rules, the tray icon's event table, show and hide.
 
+#include "framework/Exception.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
