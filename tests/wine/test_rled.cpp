@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,6 +128,13 @@ meter::MeterInputs InputsOf(const TRLed& led)
                               led.ColorHi(),  led.BackColor()};
 }
 
+std::string Hex(COLORREF color)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(color));
+    return text;
+}
+
 // Compares the control's rectangle on the parent's surface with the picture
 // its current values make; reports the first pixel that differs.
 ::testing::AssertionResult ShowsPicture(HWND parent, const TRLed& led)
@@ -139,8 +147,8 @@ meter::MeterInputs InputsOf(const TRLed& led)
             const COLORREF want = Resolved(pixels[static_cast<std::size_t>(y * led.Width() + x)]);
             const COLORREF got = ::GetPixel(dc.get(), led.Left() + x, led.Top() + y);
             if (got != want)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
-                                                     << got << ", expected 0x" << want;
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(got)
+                                                     << ", expected " << Hex(want);
         }
     }
     return ::testing::AssertionSuccess();
@@ -274,6 +282,17 @@ TEST_F(RLedOnWindow, OtherSettingsReachTheSurface)
     ASSERT_EQ(led->Height(), 26);
     Clobber(Window(), *led);
     led->SetPosition(40);
+    EXPECT_TRUE(ShowsPicture(Window(), *led));
+}
+
+// The swap and the paint after it happen within one message, after a paint
+// of the old shape in the same message.
+TEST_F(RLedOnWindow, OrientationRepaintsTheNewShapeAtOnce)
+{
+    led->SetPosition(50);
+    Clobber(Window(), *led);
+    led->SetOrientation(meter::trHorizontal);
+    ASSERT_EQ(led->Width(), 134);
     EXPECT_TRUE(ShowsPicture(Window(), *led));
 }
 
