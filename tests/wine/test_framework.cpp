@@ -64,6 +64,24 @@ BOOL CALLBACK FindDialog(HWND wnd, LPARAM lParam)
     return TRUE;
 }
 
+BOOL CALLBACK FindIconChild(HWND child, LPARAM lParam)
+{
+    auto* want = reinterpret_cast<std::pair<HICON, bool>*>(lParam);
+    if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) == want->first)
+        want->second = true;
+    return TRUE;
+}
+
+// Whether the dialog's icon control shows this shared system icon: a message
+// box of this process loads the same handle.
+bool ShowsIcon(HWND dlg, HICON icon)
+{
+    std::pair<HICON, bool> want{icon, false};
+    ::EnumChildWindows(dlg, &FindIconChild, reinterpret_cast<LPARAM>(&want));
+    return want.second;
+}
+
 // Closes every message box of this process that appears while it runs, noting
 // what each said.
 class ReportWatcher {
@@ -94,7 +112,7 @@ private:
                 ::GetDlgItemTextW(dlg, 0xFFFF, buf, 512);
                 s.text = buf;
                 s.owner = ::GetWindow(dlg, GW_OWNER);
-                s.hasErrorIcon = ::SendDlgItemMessageW(dlg, 0x14, STM_GETICON, 0, 0) != 0;
+                s.hasErrorIcon = ShowsIcon(dlg, ::LoadIconW(nullptr, IDI_ERROR));
                 ++s.boxes;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
