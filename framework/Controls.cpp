@@ -77,6 +77,12 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(*
 
 TGraphicControl::~TGraphicControl() = default;
 
+void TGraphicControl::SetBounds(int left, int top, int width, int height)
+{
+    canvas_.FreeHandle();
+    TControl::SetBounds(left, top, width, height);
+}
+
 void TGraphicControl::PaintOn(HDC dc)
 {
     struct Unbind {

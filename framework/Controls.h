@@ -112,6 +112,9 @@ public:
     explicit TGraphicControl(TComponent* owner);
     ~TGraphicControl() override;
 
+    // A DC taken on demand keeps the origin and clip of the old rectangle, so
+    // it is given back before the control moves or resizes.
+    void SetBounds(int left, int top, int width, int height) override;
     void PaintOn(HDC dc) override;
 
     // Gives back device contexts taken on demand. The message loop calls it
@@ -149,6 +152,8 @@ private:
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner) noexcept : TControl(owner) {}
+    // The owned controls go while this parent can still be spoken to.
+    ~TWinControl() override { DestroyComponents(); }
 
     // The window handle; created on first request.
     virtual HWND Handle() = 0;

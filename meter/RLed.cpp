@@ -71,12 +71,8 @@ void TRLed::SetOrientation(TTrackBarOrientation value)
         return;
     FOrientation = value;
     // A stored design already holds the size that goes with its orientation.
-    if (!Loading()) {
+    if (!Loading())
         SetBounds(Left(), Top(), Height(), Width());
-        // A DC taken earlier in this message is still clipped to the old size;
-        // give it back so the paint below takes one that fits the new bounds.
-        fw::TGraphicControl::FreeDeviceContexts();
-    }
     Paint();
 }
 
