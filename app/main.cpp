@@ -3,8 +3,30 @@
 #include "app/Unit1.h"
 #include "framework/Forms.h"
 
+namespace {
+
+// DLLs loaded from here on come from System32 only, never from beside the
+// program or the current directory, where somebody may have planted one of
+// the same name. Looked up by name: Windows 7 has the call only with update
+// KB2533623. Without it the current directory at least leaves the search.
+// The program's own imports were resolved before this runs.
+void LimitDllSearchToSystem32()
+{
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
+                                         reinterpret_cast<void (*)()>(
+                                             ::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                                   : nullptr;
+    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        ::SetDllDirectoryW(L"");
+}
+
+} // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    LimitDllSearchToSystem32();
     fw::TApplication application;
     application.Initialize();
     application.HelpFile = L"";
