@@ -87,6 +87,10 @@
 //   show-msgbox CAPTION TEXT [FLAGS]
 //                                   MessageBoxW with those texts (\r, \n, \t unescaped) and
 //                                   MB_ flags; prints "result ID" when it is closed
+//   fmtmsg HRESULT                  the system's own message for that value (FormatMessageW
+//                                   from the system's table, inserts ignored, default
+//                                   language), escaped; exit 1 when the system has none
+//   syscolor INDEX                  GetSysColor(INDEX) as RRGGBB (COLOR_BTNFACE is 15)
 
 #include <windows.h>
 #include <shellapi.h>
@@ -1285,6 +1289,30 @@ std::wstring Unescaped(const std::wstring& text)
     return out;
 }
 
+int FmtMsgCommand(const Options& options)
+{
+    long long value = 0;
+    if (options.positional.empty() || !ParseNumber(options.positional[0].c_str(), value))
+        return Usage();
+    wchar_t buffer[2048] = {};
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(value), 0, buffer, 2048, nullptr);
+    if (!length) return 1;
+    Line("%s", Escaped(std::wstring(buffer, length)).c_str());
+    return 0;
+}
+
+int SysColorCommand(const Options& options)
+{
+    long long index = 0;
+    if (options.positional.empty() || !ParseNumber(options.positional[0].c_str(), index))
+        return Usage();
+    const COLORREF color = GetSysColor(static_cast<int>(index));
+    Line("%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
+    return 0;
+}
+
 int ShowMsgBoxCommand(const Options& options)
 {
     if (options.positional.size() < 2) return Usage();
@@ -1335,5 +1363,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"window") return WindowCommand(options);
     if (command == L"keepalive") return KeepAliveCommand(options);
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
+    if (command == L"fmtmsg") return FmtMsgCommand(options);
+    if (command == L"syscolor") return SysColorCommand(options);
     return Usage();
 }
