@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The installer under Wine, silently, as an update tool or a careful user
+# would run it: it puts the program, its help, the uninstaller and the Start
+# menu shortcut in place, writes the sign-in entry only when asked for, and
+# replaces a running Tunewell (closing it and starting it again). The
+# installed Tunewell starts from its shortcut and shows its icon. The silent
+# uninstaller, run while Tunewell runs, closes it the way Windows would and
+# leaves no file, shortcut or registry entry behind.
+source "$(dirname "$0")/lib.sh"
+source "$TW_SOURCE_DIR/installer/e2e.sh"
+
+rel_require
+if [ -f "$TW_FAKEAUDIOCTL" ]; then
+    fakeaudio reset 50 25 >/dev/null || fail "fakeaudioctl reset failed"
+fi
+rel_clean
+traces_before=$(rel_traces)
+icons_before=$(rel_tray_icons)
+assert_match '[0-9]+' "$icons_before" "icons in the notification area"
+assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes before the installation"
+
+tunewell_window_pid() { # CLASS: the Windows process id of the first such window
+    probe list | awk -v c="$1" '$4 == c { print $2; exit }'
+}
+
+# A running Tunewell, started by the installer or from the shortcut, with
+# its icon in the notification area. Prints its Windows process id.
+wait_running_with_icon() {
+    local pid=
+    _one_tunewell() { pid=$(rel_tunewell_pids); [ -n "$pid" ] && [ "$(wc -w <<<"$pid")" = 1 ]; }
+    wait_for 60 "a running Tunewell" _one_tunewell
+    _tray_window() { [ "$(tunewell_window_pid TunewellTrayIcon)" = "$pid" ]; }
+    wait_for 60 "Tunewell's tray icon window" _tray_window
+    wait_value 60 "$((icons_before + 1))" rel_tray_icons
+    echo "$pid"
+}
+
+# --- a first installation: everything in place, nothing started -------------
+
+rel_install || fail "the silent installation failed"
+installed_exe=$REL_INSTDIR/tunewell.exe
+for file in tunewell.exe TWHelp.chm uninstall.exe; do
+    assert_true "$file installed" -- test -f "$REL_INSTDIR/$file"
+done
+assert_true "the installed program is the built one" -- cmp -s "$TW_EXE" "$installed_exe"
+assert_true "the installed help is the built one" -- \
+    cmp -s "$(dirname "$TW_EXE")/TWHelp.chm" "$REL_INSTDIR/TWHelp.chm"
+assert_true "Start menu shortcut" -- test -f "$REL_SHORTCUT"
+# A shortcut stores its target's path (in the code page and in UTF-16).
+target_pattern=$(printf '%s' "$REL_INSTDIR_WIN\\tunewell.exe" | sed 's/[][\\.*^$]/\\&/g')
+grep -a -i -q -e "$target_pattern" <(cat "$REL_SHORTCUT"; iconv -f UTF-16LE -t UTF-8 -c "$REL_SHORTCUT") ||
+    fail "the shortcut does not point at $REL_INSTDIR_WIN\\tunewell.exe"
+
+# The entry in Settings > Apps, and no sign-in entry.
+while IFS='|' read -r name expected; do
+    assert_eq "$expected" "$(rel_reg_value "$REL_UNINSTALL_KEY" "$name")" "uninstall entry $name"
+done <<EOF
+DisplayName|Tunewell
+DisplayVersion|2.0
+Publisher|The Tunewell developers
+InstallLocation|$REL_INSTDIR_WIN
+DisplayIcon|$REL_INSTDIR_WIN\\tunewell.exe,0
+UninstallString|"$REL_INSTDIR_WIN\\uninstall.exe"
+QuietUninstallString|"$REL_INSTDIR_WIN\\uninstall.exe" /S
+EOF
+assert_false "sign-in entry without /AUTOSTART" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+# A silent installation starts Tunewell only when asked to: Exec would have
+# created the process before the installer ended.
+assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after a silent installation"
+
+# --- the installed Tunewell, from its Start menu shortcut --------------------
+
+wine start "$REL_SHORTCUT_WIN" >>"$TW_ART/installer.log" 2>&1 || fail "start from the shortcut"
+first_pid=$(wait_running_with_icon) || exit 1
+note "Tunewell runs from the shortcut (Windows pid $first_pid)"
+screenshot from-shortcut
+
+# --- installing again over a running Tunewell ----------------------------------
+
+# Each row: installer options | the sign-in entry afterwards ("-": none).
+# Every one of them finds Tunewell running, closes it, and starts it again.
+running_pid=$first_pid
+while IFS='|' read -r options run_entry; do
+    # shellcheck disable=SC2086
+    rel_install $options || fail "the installation with '$options' failed"
+    if [ "$run_entry" = - ]; then
+        assert_false "sign-in entry after '$options'" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+    else
+        assert_eq "$run_entry" "$(rel_reg_value "$REL_RUN_KEY" Tunewell)" "sign-in entry after '$options'"
+    fi
+    new_pid=$(wait_running_with_icon) || exit 1
+    assert_ne "$running_pid" "$new_pid" "Tunewell replaced by '$options'"
+    running_pid=$new_pid
+done <<EOF
+/AUTOSTART=1|"$REL_INSTDIR_WIN\\tunewell.exe"
+/AUTOSTART=0|-
+/AUTOSTART|"$REL_INSTDIR_WIN\\tunewell.exe"
+EOF
+
+# /START starts Tunewell where nothing was running.
+rel_close_all 30 || fail "Tunewell did not close on WM_CLOSE"
+wait_value 60 "$icons_before" rel_tray_icons
+rel_install /AUTOSTART /START || fail "the installation with /START failed"
+wait_running_with_icon >/dev/null || exit 1
+rel_close_all 30 || fail "Tunewell did not close on WM_CLOSE"
+
+# --- removing it while it runs -------------------------------------------------
+
+# Started here, so that its exit code tells an orderly end from a killed one.
+TW_EXE=$installed_exe
+tw_start
+tw_wait_windows 60
+wait_value 60 "$((icons_before + 1))" rel_tray_icons
+assert_eq "\"$REL_INSTDIR_WIN\\tunewell.exe\"" "$(rel_reg_value "$REL_RUN_KEY" Tunewell)" \
+    "sign-in entry before the removal"
+
+rel_uninstall 90
+tw_wait_exit 30 || fail "the uninstaller left Tunewell running"
+assert_eq 0 "$TW_EXIT_CODE" "Tunewell's exit code when the uninstaller closed it"
+assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after the removal"
+wait_value 60 "$icons_before" rel_tray_icons
+
+assert_false "installation folder after the removal" -- test -e "$REL_INSTDIR"
+assert_false "Start menu shortcut after the removal" -- test -e "$REL_SHORTCUT"
+assert_false "uninstall entry after the removal" -- rel_key_exists "$REL_UNINSTALL_KEY"
+assert_false "sign-in entry after the removal" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+traces_after=$(rel_traces)
+if [ "$traces_after" != "$traces_before" ]; then
+    diff <(echo "$traces_before") <(echo "$traces_after") >&2 || true
+    fail "the removal left files or registry entries behind"
+fi
