@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The release command. Builds Tunewell for Windows in a fresh, optimised build
+# tree (build/release-dist), checks what ships and leaves in dist/:
+#
+#   tunewell-<version>-setup.exe     the installer: 64-bit, per user, no
+#                                    administrator rights needed
+#   tunewell-<version>-portable.zip  tunewell.exe, TWHelp.chm and a read-me
+#   SHA256SUMS                       their checksums
+#
+# The checks: the help file's contents, the program's hardening, version
+# information and icon, and the packages' contents. With --wine, also the
+# installer's whole-program tests under Wine (install, start, Help, remove).
+#
+#   scripts/release.sh [--wine]      JOBS sets the parallelism (default 2)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build/release-dist
+dist=$root/dist
+jobs=${JOBS:-2}
+wine_tests=0
+
+for arg in "$@"; do
+    case "$arg" in
+        --wine) wine_tests=1 ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "release: unknown option $arg (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
+    chmcmd chmls makensis; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if [ "$wine_tests" = 1 ]; then
+    for tool in wine Xvfb xdotool import; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "release: missing ${missing[*]}; scripts/deps.sh installs them" >&2
+    exit 1
+fi
+
+cd "$root"
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+    echo "release: warning: the working tree has uncommitted changes" >&2
+fi
+
+# A fresh tree, so that nothing stale ends up in a release.
+echo "[release] configuring $build"
+rm -rf "$build"
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s >"$build/configure.log" 2>&1 || {
+    cat "$build/configure.log" >&2
+    exit 1
+}
+
+targets=(tunewell tw_help tw_packages)
+if [ "$wine_tests" = 1 ]; then
+    targets+=(twprobe fakeaudio fakeaudioctl)
+fi
+echo "[release] building ${targets[*]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+echo "[release] checking what ships"
+ctest --test-dir "$build" -L release --output-on-failure
+if [ "$wine_tests" = 1 ]; then
+    echo "[release] the installer under Wine"
+    ctest --test-dir "$build" -R '^e2e\.(install|help_viewer)$' --output-on-failure
+fi
+
+setup=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' | head -n 1)
+portable=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-portable.zip' | head -n 1)
+if [ -z "$setup" ] || [ -z "$portable" ]; then
+    echo "release: the build made no installer or no portable archive" >&2
+    exit 1
+fi
+
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$setup" "$portable" "$dist/"
+(cd "$dist" && sha256sum -- *.exe *.zip >SHA256SUMS)
+echo "[release] done:"
+ls -l "$dist"
