@@ -23,7 +23,7 @@ wine_tests=0
 for arg in "$@"; do
     case "$arg" in
         --wine) wine_tests=1 ;;
-        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "release: unknown option $arg (see --help)" >&2; exit 2 ;;
     esac
 done
