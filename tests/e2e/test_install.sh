@@ -19,20 +19,24 @@ icons_before=$(rel_tray_icons)
 assert_match '[0-9]+' "$icons_before" "icons in the notification area"
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes before the installation"
 
-tunewell_window_pid() { # CLASS: the Windows process id of the first such window
-    probe list | awk -v c="$1" '$4 == c { print $2; exit }'
+tunewell_window() { # CLASS: "hwnd pid" of the first such window
+    probe list | awk -v c="$1" '$4 == c { print $1, $2; exit }'
 }
 
 # A running Tunewell, started by the installer or from the shortcut, with
-# its icon in the notification area. Prints its Windows process id.
+# its icon in the notification area. Prints its application window's handle,
+# which unlike a process id is never given out again.
 wait_running_with_icon() {
-    local pid=
+    local pid= app=
     _one_tunewell() { pid=$(rel_tunewell_pids); [ -n "$pid" ] && [ "$(wc -w <<<"$pid")" = 1 ]; }
     wait_for 60 "a running Tunewell" _one_tunewell
-    _tray_window() { [ "$(tunewell_window_pid TunewellTrayIcon)" = "$pid" ]; }
-    wait_for 60 "Tunewell's tray icon window" _tray_window
+    _windows() {
+        [ "$(tunewell_window TunewellTrayIcon | cut -d' ' -f2)" = "$pid" ] &&
+            app=$(tunewell_window TunewellApplication) && [ "${app#* }" = "$pid" ]
+    }
+    wait_for 60 "Tunewell's application and tray icon windows" _windows
     wait_value 60 "$((icons_before + 1))" rel_tray_icons
-    echo "$pid"
+    echo "${app%% *}"
 }
 
 # --- a first installation: everything in place, nothing started -------------
@@ -71,15 +75,15 @@ assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after a silent installat
 # --- the installed Tunewell, from its Start menu shortcut --------------------
 
 wine start "$REL_SHORTCUT_WIN" >>"$TW_ART/installer.log" 2>&1 || fail "start from the shortcut"
-first_pid=$(wait_running_with_icon) || exit 1
-note "Tunewell runs from the shortcut (Windows pid $first_pid)"
+first_app=$(wait_running_with_icon) || exit 1
+note "Tunewell runs from the shortcut (application window $first_app)"
 screenshot from-shortcut
 
 # --- installing again over a running Tunewell ----------------------------------
 
 # Each row: installer options | the sign-in entry afterwards ("-": none).
 # Every one of them finds Tunewell running, closes it, and starts it again.
-running_pid=$first_pid
+running_app=$first_app
 while IFS='|' read -r options run_entry; do
     # shellcheck disable=SC2086
     rel_install $options || fail "the installation with '$options' failed"
@@ -88,9 +92,8 @@ while IFS='|' read -r options run_entry; do
     else
         assert_eq "$run_entry" "$(rel_reg_value "$REL_RUN_KEY" Tunewell)" "sign-in entry after '$options'"
     fi
-    new_pid=$(wait_running_with_icon) || exit 1
-    assert_ne "$running_pid" "$new_pid" "Tunewell replaced by '$options'"
-    running_pid=$new_pid
+    assert_true "the earlier Tunewell closed by '$options'" -- probe gone "$running_app"
+    running_app=$(wait_running_with_icon) || exit 1
 done <<EOF
 /AUTOSTART=1|"$REL_INSTDIR_WIN\\tunewell.exe"
 /AUTOSTART=0|-
