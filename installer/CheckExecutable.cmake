@@ -1,8 +1,8 @@
 # Reads the built tunewell.exe the way Windows does and fails unless it is
 # fit to ship:
 #  - hardening: ASLR with high-entropy addresses (and the relocations that
-#    make it possible), DEP, terminal-server aware, and no section that is
-#    both writable and executable;
+#    make it possible), DEP, terminal-server aware, no section that is both
+#    writable and executable, and the DLL search limited at start;
 #  - version information: fixed and string versions, product name,
 #    description, copyright and original file name, in the U.S. English
 #    Unicode block that the translation table announces;
@@ -149,6 +149,13 @@ _has_flag(_stripped ${_file_flags} 1) # IMAGE_FILE_RELOCS_STRIPPED
 _directory(_reloc_rva _reloc_size 5)
 if(_stripped OR _reloc_size EQUAL 0)
   _fail("no base relocations: the image can only load at its preferred address")
+endif()
+
+# The program limits the DLL search at start with SetDefaultDllDirectories,
+# which it looks up by name (Windows 7 may lack it): the name must be there.
+file(STRINGS "${EXE}" _dll_search LIMIT_COUNT 1 REGEX "SetDefaultDllDirectories")
+if(NOT _dll_search)
+  _fail("the program never asks for SetDefaultDllDirectories")
 endif()
 
 # Section table: name, virtual address and size, raw offset, flags.
