@@ -1,0 +1,74 @@
+// twfloor: the least a notification-area utility can be, for the benchmark to
+// measure beside tunewell.exe. A hidden window, one icon in the notification
+// area and a message loop, nothing else: what remains of Tunewell's figures
+// once the floor's are taken away is what Tunewell itself costs. Built with
+// the same compiler, flags and static runtime as tunewell.exe.
+//
+// WM_CLOSE to its window removes the icon and ends it with exit code 0.
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TunewellFloor";
+constexpr UINT kCallbackMessage = WM_USER + 1;
+constexpr UINT kIconId = 1;
+
+NOTIFYICONDATAW IconData(HWND window)
+{
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = kIconId;
+    return data;
+}
+
+LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY: {
+        NOTIFYICONDATAW data = IconData(window);
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        PostQuitMessage(0);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = FloorProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassExW(&windowClass))
+        return 1;
+    // Never shown, like Tunewell's application window.
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"Floor", WS_POPUP, 0, 0, 0, 0,
+                                  nullptr, nullptr, instance, nullptr);
+    if (!window)
+        return 1;
+
+    NOTIFYICONDATAW data = IconData(window);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kCallbackMessage;
+    data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    lstrcpynW(data.szTip, L"Floor", ARRAYSIZE(data.szTip));
+    Shell_NotifyIconW(NIM_ADD, &data);
+
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
