@@ -50,7 +50,12 @@
 #   tray_icon_center [INDEX]     "X Y" of a notification icon (0: rightmost, default)
 #   mouse_move X Y;  mouse_click BUTTON;  mouse_down BUTTON;  mouse_up BUTTON
 #   wheel_up;  wheel_down        one wheel notch at the cursor (+120 / -120)
-#   key SPEC...                  xdotool key, e.g. key alt+KP_Add
+#   key SPEC...                  xdotool key, e.g. key alt+KP_Add. Keys reach the window
+#                                under the pointer (no window manager: the X focus follows
+#                                the pointer); global hot keys work wherever it is
+#   menu_rect                    "L T R B" of the visible pop-up menu (waits up to 10 s)
+#   menu_key SPEC                moves the pointer onto the open pop-up menu and presses a
+#                                key there (an access key chooses its item)
 #   wheel_wparam DELTA [KEYS]    the WPARAM of a WM_MOUSEWHEEL, for `probe post`
 # The simulated playback device
 #   fakeaudio_require            skips the test unless it is built
@@ -106,6 +111,13 @@ tw_on_exit() {
     local rc=$?
     trap - EXIT
     if [ "$rc" != 0 ] && [ "$rc" != 77 ]; then
+        if [ -n "${TW_BENCH_XVFB_PID:-}" ] && ! bench_alive "$TW_BENCH_XVFB_PID"; then
+            echo "[$TW_TEST_NAME] the bench's X server (pid $TW_BENCH_XVFB_PID) is gone" >&2
+        fi
+        if [ -s "$TW_ART/probe.log" ]; then
+            echo "--- twprobe's errors ($TW_ART/probe.log):" >&2
+            tail -n 10 "$TW_ART/probe.log" >&2
+        fi
         screenshot failure
         if [ -n "${DISPLAY:-}" ] && [ -f "$TW_PROBE" ]; then
             probe list >"$TW_ART/windows.txt" 2>/dev/null || true
@@ -318,6 +330,17 @@ mouse_up() { xdotool mouseup "$1"; }
 wheel_up() { xdotool click 4; }
 wheel_down() { xdotool click 5; }
 key() { xdotool key "$@"; }
+
+menu_rect() {
+    probe menu --wait 10 | awk '$1 == "rect" { print $2, $3, $4, $5; found = 1 } END { exit !found }'
+}
+
+menu_key() { # SPEC
+    local l t r b
+    read -r l t r b < <(menu_rect) || fail "no pop-up menu is open"
+    mouse_move $((l + (r - l) / 2)) $((t + 4))
+    key "$1"
+}
 
 wheel_wparam() { # DELTA [KEYS]: HIWORD delta, LOWORD key flags
     echo $(((($1 & 0xFFFF) << 16) | (${2:-0} & 0xFFFF)))

@@ -45,7 +45,8 @@
 //
 // Dialogs, menus, tooltips
 //   msgbox [--pid PID] [--exe NAME] [--wait SECONDS]
-//                                   first visible #32770 dialog: hwnd, pid, caption,
+//                                   first visible #32770 dialog: count (of the visible
+//                                   dialogs that match), hwnd, pid, owner, owner-class, caption,
 //                                   text (its static texts, one "text" line each),
 //                                   icon error|warning|information|question|none|unknown,
 //                                   one "button TEXT" line per button
@@ -65,7 +66,9 @@
 //                                   prints "deleted ID" for each removal
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
-//                                   "callback MSGNAME"; stops after SECONDS (default 600)
+//                                   "callback MSGNAME"; a right click opens a menu (About,
+//                                   Help, separator, Exit) and prints "menu ID" of the
+//                                   choice (0: none); stops after SECONDS (default 600)
 //
 // Hot keys
 //   hotkey-hold SPEC [SECONDS]      registers SPEC (e.g. alt+subtract) for this process,
@@ -856,6 +859,11 @@ int MsgBoxCommand(const Options& options)
     HWND dialog = nullptr;
     Poll(options.wait, [&] { return (dialog = FindDialog(options)) != nullptr; });
     if (!dialog) return 1;
+    int count = 0;
+    for (HWND hwnd : TopLevelWindows())
+        if (IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770" && ProcessMatches(options, PidOf(hwnd)))
+            ++count;
+    Line("count %d", count);
     Line("hwnd %s", Hex(dialog).c_str());
     Line("pid %lu", PidOf(dialog));
     HWND owner = GetWindow(dialog, GW_OWNER);
@@ -1075,6 +1083,21 @@ LRESULT CALLBACK ProbeWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             Line("callback %s", name);
         else
             Line("callback 0x%x", mouse);
+        if (mouse == WM_RBUTTONUP) {
+            // A menu like a tray program's, for checking the menu reader.
+            HMENU menu = CreatePopupMenu();
+            AppendMenuW(menu, MF_STRING, 1, L"&About");
+            AppendMenuW(menu, MF_STRING, 2, L"&Help");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, 3, L"E&xit");
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            SetForegroundWindow(hwnd);
+            const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x,
+                                               cursor.y, 0, hwnd, nullptr);
+            Line("menu %d", static_cast<int>(chosen));
+            DestroyMenu(menu);
+        }
         return 0;
     }
     case WM_MOUSEWHEEL:

@@ -67,6 +67,17 @@ wait_for 10 "a double-click on the icon" log_has "$TW_ART/demo-icon.log" "callba
 mouse_down 3
 mouse_up 3
 wait_for 10 "the right button on the icon" log_has "$TW_ART/demo-icon.log" "callback WM_RBUTTONUP"
+
+# A pop-up menu is found with its rectangle (its items cannot be read from
+# another process under Wine) and answers its access keys once the pointer is
+# over it.
+read -r ml mt mr mb < <(menu_rect) || fail "no pop-up menu after a right click on the icon"
+assert_num "$ml" -le 1270 "menu left edge"
+assert_num "$mr" -ge 1270 "menu right edge"
+assert_num "$mb" -le 800 "menu bottom edge"
+screenshot menu
+menu_key x
+wait_for 10 "Exit chosen from the menu by its access key" log_has "$TW_ART/demo-icon.log" "menu 3"
 mouse_move 640 400
 bench_kill "$demo_pid"
 
@@ -74,6 +85,7 @@ bench_kill "$demo_pid"
 BENCH_LAUNCH_LOG=$TW_ART/msgbox.log bench_launch "$TW_PROBE" show-msgbox Tunewell 'One\rTwo.' 16
 box_pid=$BENCH_LAUNCHED_PID
 box=$(probe msgbox --exe twprobe.exe --wait 20) || fail "no message box"
+assert_contains "count 1" "$box" "message boxes"
 assert_contains "caption Tunewell" "$box" "message box"
 assert_contains 'text One\rTwo.' "$box" "message box"
 assert_contains "icon error" "$box" "message box"
