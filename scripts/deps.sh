@@ -9,6 +9,7 @@ packages=(
     wine wine64
     xvfb xdotool x11-utils imagemagick
     icoutils fp-utils nsis zip unzip
+    fonts-wine
 )
 
 missing=()
@@ -33,7 +34,7 @@ else
 fi
 
 echo "[deps] installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# With the recommended packages: Wine draws its text with fonts-wine, one of them.
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+    apt-get install -y -q "${missing[@]}" </dev/null

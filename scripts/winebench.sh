@@ -89,6 +89,8 @@ bench_start_display() {
     fi
     rm -f "$fifo"
     export DISPLAY=":$number"
+    # For the tests' diagnostics: whether the display is still there.
+    export TW_BENCH_XVFB_PID=$BENCH_XVFB_PID
     bench_log "Xvfb on $DISPLAY (pid $BENCH_XVFB_PID)"
 }
 
@@ -98,6 +100,10 @@ bench_prefix_ready() { [ -f "$BENCH_PREFIX/system.reg" ] && [ -f "$BENCH_PREFIX/
 
 bench_prepare_prefix() {
     bench_env
+    # A Wine server left running on this prefix by an earlier run that was cut
+    # short would serve the new programs with its old display.
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
     if bench_prefix_ready; then
         return 0
     fi
@@ -212,7 +218,7 @@ bench_stop() {
         bench_kill "$BENCH_XVFB_PID"
         BENCH_XVFB_PID=
     fi
-    unset TW_BENCH
+    unset TW_BENCH TW_BENCH_XVFB_PID
     return $rc
 }
 
