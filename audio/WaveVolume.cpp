@@ -1,5 +1,7 @@
 #include "audio/WaveVolume.h"
 
+#include <string>
+
 namespace audio {
 
 namespace {
@@ -11,9 +13,31 @@ std::uint32_t Write(VolumeState& state, const WaveStepResult& step, const WaveOu
     return step.Position;
 }
 
+MMRESULT WINAPI NoGetVolume(HWAVEOUT, LPDWORD) { return MMSYSERR_NODRIVER; }
+MMRESULT WINAPI NoSetVolume(HWAVEOUT, DWORD) { return MMSYSERR_NODRIVER; }
+
+template <typename Fn>
+Fn Lookup(HMODULE module, const char* name, Fn fallback)
+{
+    FARPROC proc = module ? ::GetProcAddress(module, name) : nullptr;
+    return proc ? reinterpret_cast<Fn>(reinterpret_cast<void*>(proc)) : fallback;
+}
+
 } // namespace
 
-const WaveOutApi SystemWaveOut{&::waveOutGetVolume, &::waveOutSetVolume};
+const WaveOutApi& SystemWaveOut()
+{
+    static const WaveOutApi api = [] {
+        wchar_t dir[MAX_PATH]{};
+        const UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
+        HMODULE winmm = nullptr;
+        if (n > 0 && n < MAX_PATH)
+            winmm = ::LoadLibraryW((std::wstring(dir, n) + L"\\winmm.dll").c_str());
+        return WaveOutApi{Lookup(winmm, "waveOutGetVolume", &NoGetVolume),
+                          Lookup(winmm, "waveOutSetVolume", &NoSetVolume)};
+    }();
+    return api;
+}
 
 HWAVEOUT WaveMapperHandle()
 {

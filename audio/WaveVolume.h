@@ -18,26 +18,28 @@
 namespace audio {
 
 // The two winmm calls the backend makes, replaceable so that a test can stand in
-// for a device; the program always uses SystemWaveOut.
+// for a device; the program always uses SystemWaveOut().
 struct WaveOutApi {
     MMRESULT(WINAPI* GetVolume)(HWAVEOUT device, LPDWORD volume);
     MMRESULT(WINAPI* SetVolume)(HWAVEOUT device, DWORD volume);
 };
 
 // waveOutGetVolume and waveOutSetVolume.
-extern const WaveOutApi SystemWaveOut;
+// winmm.dll is loaded from the system directory on first use, never from beside
+// the program; without it both calls fail, which the backend ignores.
+const WaveOutApi& SystemWaveOut();
 
 // The wave mapper's id, passed where the calls take a device handle.
 HWAVEOUT WaveMapperHandle();
 
 // Reads the word from the device into state.WaveVolume; returns the meter's
 // position, the right channel.
-std::uint32_t InitWaveVolume(VolumeState& state, const WaveOutApi& api = SystemWaveOut);
+std::uint32_t InitWaveVolume(VolumeState& state, const WaveOutApi& api = SystemWaveOut());
 
 // One step from state.WaveVolume as the program last wrote it (a change made
 // elsewhere since is overwritten); writes the word and returns the meter's
 // position.
-std::uint32_t WaveStepUp(VolumeState& state, const WaveOutApi& api = SystemWaveOut);
-std::uint32_t WaveStepDown(VolumeState& state, const WaveOutApi& api = SystemWaveOut);
+std::uint32_t WaveStepUp(VolumeState& state, const WaveOutApi& api = SystemWaveOut());
+std::uint32_t WaveStepDown(VolumeState& state, const WaveOutApi& api = SystemWaveOut());
 
 } // namespace audio

@@ -40,7 +40,7 @@ void TCanvas::Draw(int x, int y, TBitmap& bitmap, bool transparent)
     HDC dest = Handle();
     HDC src = bitmap.Canvas().Handle();
     if (transparent) {
-        ::TransparentBlt(dest, x, y, bitmap.Width(), bitmap.Height(), src, 0, 0, bitmap.Width(),
+        ::GdiTransparentBlt(dest, x, y, bitmap.Width(), bitmap.Height(), src, 0, 0, bitmap.Width(),
                          bitmap.Height(), bitmap.TransparentColor());
     } else {
         ::BitBlt(dest, x, y, bitmap.Width(), bitmap.Height(), src, 0, 0, SRCCOPY);
