@@ -50,6 +50,8 @@
 #   tray_icon_center [INDEX]     "X Y" of a notification icon (0: rightmost, default)
 #   mouse_move X Y;  mouse_click BUTTON;  mouse_down BUTTON;  mouse_up BUTTON
 #   wheel_up;  wheel_down        one wheel notch at the cursor (+120 / -120)
+#   tw_park_pointer              the pointer to the middle of the desktop, where every test
+#                                starts (a tray icon appearing under it counts as hovered)
 #   key SPEC...                  xdotool key, e.g. key alt+KP_Add. Keys reach the window
 #                                under the pointer (no window manager: the X focus follows
 #                                the pointer); global hot keys work wherever it is
@@ -223,6 +225,11 @@ tw_bench() {
     BENCH_TRAP=0 bench_start || fail "the Wine bench did not start"
 }
 
+# Every test starts with the pointer in the middle of the empty desktop, away
+# from the notification area: a tray icon that appears under the pointer would
+# count as hovered.
+tw_park_pointer() { mouse_move $((BENCH_WIDTH / 2)) $((BENCH_HEIGHT / 2)); }
+
 # --- probe ---------------------------------------------------------------------
 
 probe() {
@@ -358,3 +365,4 @@ fakeaudio() {
 }
 
 tw_bench
+tw_park_pointer
