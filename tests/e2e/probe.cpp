@@ -26,8 +26,10 @@
 //                                   parent foreground taskbar-button
 //   region HWND [--mask [W H]]      region of the window: "type NULL|SIMPLE|COMPLEX|NONE",
 //                                   "rects N", "rect L T R B" per rectangle (window
-//                                   coordinates), "pixels N"; --mask prints W x H rows
-//                                   of 0/1 (default: the window's size)
+//                                   coordinates), "pixels N" (the whole region's area, also
+//                                   what lies outside the window); --mask then prints W x H
+//                                   rows of 0/1 (default: the window's size; all 1 when the
+//                                   window has no region)
 //   foreground                      hwnd, class, text and pid of the foreground window
 //   setforeground HWND              SetForegroundWindow; prints its result
 //   screen                          desktop size, work area, cursor, taskbar rect
