@@ -7,6 +7,8 @@
 #include "framework/Menus.h"
 #include "framework/TrayIcon.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -304,6 +306,82 @@ TEST_F(Framework, MenuCommandRunsTheItemsClick)
     };
     ::SendMessageW(app->Handle(), WM_COMMAND, item->Command(), 0);
     EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+
+namespace {
+
+HWND FindTooltipOf(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{owner, nullptr};
+    ::EnumWindows(
+        [](HWND wnd, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            wchar_t cls[64]{};
+            ::GetClassNameW(wnd, cls, 64);
+            if (std::wstring(cls) == TOOLTIPS_CLASSW && ::GetWindow(wnd, GW_OWNER) == s->owner) {
+                s->found = wnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class PlainControl : public fw::TGraphicControl {
+public:
+    using fw::TGraphicControl::TGraphicControl;
+
+protected:
+    void Paint() override {}
+};
+
+TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDelays)
+{
+    app->HintPause = 500;
+    app->HintHidePause = 10000;
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(200, 200, 60, 100);
+    auto* image = fw::TComponent::Create<fw::TImage>(form);
+    image->SetParent(form);
+    image->SetBounds(0, 0, 60, 100);
+    image->ParentShowHint = false;
+    image->ShowHint = true;
+    image->Hint = L"Tunewell\r\nsecond line";
+    // A control over the lower part, with no hint of its own.
+    auto* cover = fw::TComponent::Create<PlainControl>(form);
+    cover->SetParent(form);
+    cover->SetBounds(0, 30, 60, 70);
+    form->Show();
+
+    HWND tip = FindTooltipOf(form->Handle());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+    EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 10000);
+
+    // The hint's tools cover the image's rows 0..29 only: the covered part shows none.
+    const int tools = static_cast<int>(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+    ASSERT_GE(tools, 1);
+    for (int i = 0; i < tools; ++i) {
+        wchar_t text[128]{};
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.lpszText = text;
+        ASSERT_TRUE(::SendMessageW(tip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(std::wstring(text), image->Hint);
+        RECT cover_rect = cover->BoundsRect();
+        RECT meet{};
+        EXPECT_FALSE(::IntersectRect(&meet, &info.rect, &cover_rect)) << "a hint tool lies over the cover";
+    }
+
+    ::SetCursorPos(210, 210);
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(tip) != FALSE; }, 5000))
+        << "no hint after resting on the image";
 }
 
 } // namespace
