@@ -32,7 +32,8 @@ set_device_volume() {
 }
 
 if [ -n "${DISPLAY:-}" ]; then
-    trap 'WINEPREFIX=$BENCH_PREFIX wineserver -k >/dev/null 2>&1 || true' EXIT
+    bench_claim_prefix
+    trap 'WINEPREFIX=$BENCH_PREFIX wineserver -k >/dev/null 2>&1 || true; bench_release_prefix' EXIT
     bench_prepare_prefix
     bench_register_fakeaudio
     set_device_volume

@@ -153,6 +153,29 @@ bench_register_fakeaudio() { # [DLL] [CTL]
     fi
 }
 
+# One bench at a time on a prefix: a second one would share its Wine server
+# with another display, and each would end the other's programs. The claim is
+# a file beside the prefix holding the id of the shell that started the bench.
+bench_claim_prefix() {
+    local claim=$BENCH_PREFIX.owner owner=
+    mkdir -p "$(dirname "$BENCH_PREFIX")"
+    if [ -f "$claim" ]; then
+        read -r owner <"$claim" || true
+        if [ -n "$owner" ] && [ "$owner" != "$$" ] && bench_alive "$owner"; then
+            bench_log "the prefix $BENCH_PREFIX is in use by another bench (process $owner:" \
+                "$(tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null))"
+            return 1
+        fi
+    fi
+    echo "$$" >"$claim"
+}
+
+bench_release_prefix() {
+    local claim=$BENCH_PREFIX.owner owner=
+    [ -f "$claim" ] && read -r owner <"$claim" && [ "$owner" = "$$" ] && rm -f "$claim"
+    return 0
+}
+
 # --- desktop ---------------------------------------------------------------
 
 # The virtual desktop comes up with the first program that uses the window
@@ -191,6 +214,7 @@ bench_start() {
         trap 'exit 130' INT
         trap 'exit 143' TERM
     fi
+    bench_claim_prefix || return 1
     BENCH_STARTED=1
     bench_start_display || return 1
     bench_prepare_prefix || return 1
@@ -218,6 +242,7 @@ bench_stop() {
         bench_kill "$BENCH_XVFB_PID"
         BENCH_XVFB_PID=
     fi
+    bench_release_prefix
     unset TW_BENCH TW_BENCH_XVFB_PID
     return $rc
 }

@@ -89,7 +89,6 @@ TW_OWN_BENCH=0
 # shellcheck source=../../scripts/winebench.sh
 source "$TW_SOURCE_DIR/scripts/winebench.sh"
 
-rm -rf "$TW_ART"
 mkdir -p "$TW_ART"
 
 note() { echo "[$TW_TEST_NAME] $*"; }
@@ -365,4 +364,6 @@ fakeaudio() {
 }
 
 tw_bench
+# What an earlier run of this test left, once the bench is this run's.
+find "$TW_ART" -mindepth 1 -delete
 tw_park_pointer
