@@ -38,6 +38,11 @@
 // Messages
 //   post HWND MSG WPARAM LPARAM     PostMessage; MSG is a number or a name
 //                                   (WM_CLOSE, WM_MOUSEWHEEL, WM_USER+1, ...)
+//   postn N HWND MSG WPARAM LPARAM [WPARAM LPARAM]...
+//                                   posts the message N times in a row, taking the
+//                                   WPARAM LPARAM pairs in turn (a burst no run of
+//                                   `post` can make); prints "posted K", K the number
+//                                   that went (a full queue is waited out, up to 10 s)
 //   send HWND MSG WPARAM LPARAM     SendMessageTimeout (10 s); prints "result N"
 //   endsession HWND                 WM_QUERYENDSESSION, then WM_ENDSESSION(TRUE):
 //                                   prints "queryendsession N" and "endsession N"
@@ -659,6 +664,33 @@ int PostCommand(const Options& options)
     const BOOL posted = PostMessageW(hwnd, message, wparam, lparam);
     Line("posted %d", posted ? 1 : 0);
     return posted ? 0 : 1;
+}
+
+int PostNCommand(const Options& options)
+{
+    const std::vector<std::wstring>& args = options.positional;
+    long long count = 0;
+    UINT message = 0;
+    if (args.size() < 5 || (args.size() - 3) % 2 != 0 || !ParseNumber(args[0].c_str(), count) ||
+        count < 0 || !ParseMessage(args[2], message))
+        return Usage();
+    HWND hwnd = ParseHwnd(args[1].c_str());
+    std::vector<std::pair<WPARAM, LPARAM>> pairs;
+    for (size_t i = 3; i + 1 < args.size(); i += 2) {
+        long long w = 0;
+        long long l = 0;
+        if (!ParseNumber(args[i].c_str(), w) || !ParseNumber(args[i + 1].c_str(), l)) return Usage();
+        pairs.emplace_back(static_cast<WPARAM>(w), static_cast<LPARAM>(l));
+    }
+    long long posted = 0;
+    for (; posted < count; ++posted) {
+        const auto& pair = pairs[static_cast<size_t>(posted) % pairs.size()];
+        // Windows takes 10,000 posted messages per queue: wait for room.
+        if (!Poll(10.0, [&] { return PostMessageW(hwnd, message, pair.first, pair.second) != FALSE; }))
+            break;
+    }
+    Line("posted %lld", posted);
+    return posted == count ? 0 : 1;
 }
 
 int SendCommand(const Options& options)
@@ -1373,6 +1405,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"screen") return ScreenCommand();
     if (command == L"cursor") return CursorCommand();
     if (command == L"post") return PostCommand(options);
+    if (command == L"postn") return PostNCommand(options);
     if (command == L"send") return SendCommand(options);
     if (command == L"endsession") return EndSessionCommand(options);
     if (command == L"broadcast-taskbarcreated") return BroadcastTaskbarCreatedCommand(options);
