@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# On a system that reports a version below 6 the program steps the wave
+# mapper's volume and never touches Core Audio. Wine's wave mapper refuses
+# both volume calls, so the meter starts empty (0 of 65535) and every step
+# moves it by 1310 as if the write had worked: 26 steps up light 17 segments
+# (34060 of 65535, 52 percent), one down leaves 16 (32750, 50 percent: the
+# tie goes to the even count).
+source "$(dirname "$0")/lib_popup.sh"
+
+tw_require
+fakeaudio_require
+
+# A copy under a name of its own, so the version Wine reports to it cannot
+# reach the other tests' runs of tunewell.exe.
+cp "$TW_EXE" "$TW_ART/tunewell-wave.exe" || fail "could not copy tunewell.exe"
+TW_EXE=$TW_ART/tunewell-wave.exe
+bench_set_windows_version tunewell-wave.exe winxp || fail "could not set the reported version"
+
+fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+park_cursor
+tw_start
+tw_wait_windows 60
+wait_for 20 "the start-up hide" popup_visible_is 0
+assert_eq 0 "$(program_dialogs)" "message boxes at start-up"
+
+popup_show_at 400 400
+wait_meter 0
+key alt+KP_Add
+wait_meter 1 # 1310 of 65535: 2 percent
+key --repeat 25 --delay 20 alt+KP_Add
+wait_meter 17
+key alt+KP_Subtract
+wait_meter 16
+assert_eq "" "$(device_log)" "Core Audio calls"
+
+tw_close 30
+assert_eq 0 "$TW_EXIT_CODE" "exit code"
+bench_clear_windows_version tunewell-wave.exe
