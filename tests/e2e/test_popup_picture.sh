@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# What the shown popup puts on the screen, pixel by pixel: the window's region
+# is the background picture without its silver pixels; through it the glyph
+# shows in the picture's own colours as an island over the meter, the silver
+# parts (and the hole in the glyph) show the desktop behind, the meter shows
+# the device's level, and the panel's bottom row shows its black border pixel
+# as the button face. A move of the mouse onto the meter hides the popup.
+source "$(dirname "$0")/lib_popup.sh"
+
+tw_require
+fakeaudio_require
+# 50 of 51 steps: 98 percent, 32 of the 33 segments lit, red ones among them.
+fakeaudio reset 51 50 >/dev/null || fail "fakeaudioctl reset failed"
+park_cursor
+tw_start
+tw_wait_windows 60
+wait_for 20 "the start-up hide" popup_visible_is 0
+
+# The region read back from the window: the picture's non-silver pixels within
+# the window's 26 x 163, a few of them named.
+mask=$(region_mask)
+assert_eq "$(picture_mask)" "$mask" "the window's region"
+mask_at() { awk -v x="$1" -v y="$2" 'NR == y + 1 { print substr($0, x + 1, 1) }' <<<"$mask"; }
+assert_eq 0 "$(mask_at 3 9)" "the hole in the glyph at (3, 9)"
+assert_eq 1 "$(mask_at 2 9)" "the glyph beside the hole"
+assert_eq "00000000000000000000000000" "$(sed -n 29p <<<"$mask")" "row 28, between glyph and panel"
+assert_eq 0 "$(sed -n '30,163p' <<<"$mask" | grep -c 0)" "rows 29 to 162 of the panel cut"
+
+popup_show_at 400 400
+wait_meter "$(lit_for 50 51)"
+assert_eq "$(lit_for 50 51)" 32 "segments lit for 50 of 51"
+
+# The whole window on the screen against what it must show.
+desktop=$(pixel $((POPUP_LEFT - 20)) $((POPUP_TOP + 10)))
+button_face=$(probe syscolor 15) || fail "no button face colour"
+expected_meter=$(meter_expected 32)
+popup_capture "$TW_ART/popup.txt"
+picture_rows | awk -v desktop="$desktop" -v face="$button_face" -v meter="$expected_meter" \
+    -v top="$METER_TOP" -v w="$POPUP_WIDTH" -v h="$POPUP_HEIGHT" '
+    function colour(letter) {
+        return letter == "G" ? "00FF00" : letter == "g" ? "007F00" : letter == "R" ? "FF0000" : "7F0000"
+    }
+    NR > h { exit }
+    {
+        y = NR - 1
+        line = ""
+        for (x = 0; x < w; x++) {
+            c = $(x + 1)
+            if (c == "C0C0C0") c = desktop                        # cut away
+            else if (y > top && y < top + 134) {                  # the meter over the picture
+                r = y - top; a = int((r + 2) / 4)
+                c = (r % 4 >= 2 && x >= 2 && x <= 23) ? colour(substr(meter, a, 1)) : "000000"
+            } else if (c == "000000") c = face                    # transparent black
+            line = line (x ? " " : "") c
+        }
+        print line
+    }' >"$TW_ART/popup-expected.txt"
+differences=$(paste -d '\n' "$TW_ART/popup-expected.txt" "$TW_ART/popup.txt" | awk '
+    NR % 2 == 1 { split($0, want, " "); next }
+    { split($0, got, " "); y = (NR / 2) - 1
+      for (x = 1; x <= 26; x++) if (want[x] != got[x]) print "(" x - 1 ", " y ") " want[x] " != " got[x] }')
+[ -z "$differences" ] ||
+    fail "the popup on the screen differs from its picture in $(wc -l <<<"$differences") pixels, first: $(head -n 5 <<<"$differences" | tr '\n' ';')"
+
+# The same, named: silver shows the desktop, the glyph its greys, the border
+# pixel of the panel's bottom row the button face.
+at() { awk -v x="$1" -v y="$2" 'NR == y + 1 { split($0, p, " "); print p[x + 1] }' "$TW_ART/popup.txt"; }
+assert_eq "$desktop" "$(at 0 0)" "the silver corner"
+assert_eq "$desktop" "$(at 3 9)" "the hole in the glyph"
+assert_eq "$desktop" "$(at 12 28)" "the meter's top row, outside the region"
+assert_match '([0-9A-F]{2})\2[0-9A-F]{2}' "$(at 12 12)" "a grey of the glyph"
+assert_eq "$button_face" "$(at 0 162)" "the transparent border pixel"
+assert_eq FFFFFF "$(at 1 162)" "the panel's bottom row"
+
+# A picture to look at: the popup and a margin of desktop, eight times enlarged.
+import -display "$DISPLAY" -window root -crop "46x183+$((POPUP_LEFT - 10))+$((POPUP_TOP - 10))" \
+    +repage png:- | convert png:- -scale 800% "$TW_ART/popup.png" &&
+    note "picture of the popup: $TW_ART/popup.png"
+
+# The mouse onto the meter's bottom row, 17 pixels above where the popup was
+# shown: nearer than the hover's own limit, so only the meter hides it.
+mouse_move 400 383
+wait_for 20 "the popup hidden by the mouse over the meter" popup_visible_is 0
+
+tw_close 30
+assert_eq 0 "$TW_EXIT_CODE" "exit code"
