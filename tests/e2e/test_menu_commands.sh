@@ -81,6 +81,10 @@ open_menu() {
     menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
     assert_contains "pid $TW_WINPID" "$menu" "the menu's process"
     menu_rect=$(awk '$1 == "rect" { print $2, $3, $4, $5 }' <<<"$menu")
+    # Off the icon, so that no further mouse move over it shows the popup
+    # again behind a command's back, yet within the hover's reach and over the
+    # menu's left edge, where Wine sends the keys that choose an item.
+    mouse_move "$x" $((y - 12))
 }
 menu_closed() { ! probe menu >/dev/null; }
 dialogs() { probe list "$TW_WINPID" | awk '$3 == 1 && $4 == "#32770" { print $1 }'; }
