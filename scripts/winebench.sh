@@ -59,8 +59,9 @@ bench_find_built() { # NAME: path of a file the Windows build made, or nothing
 bench_env() {
     export WINEPREFIX=$BENCH_PREFIX
     export WINEDEBUG=-all
-    # No Mono or Gecko installer prompts in a prefix made for tests.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installer prompts in a prefix made for tests, and no
+    # menu entries written into the host's home for shortcuts made in it.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     export WINEARCH=win64
 }
 
