@@ -8,6 +8,7 @@
 #include "framework/TrayIcon.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,46 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
     ::SetCursorPos(210, 210);
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(tip) != FALSE; }, 5000))
         << "no hint after resting on the image";
+}
+
+} // namespace
+
+namespace {
+
+class Recorder : public fw::TComponent {
+public:
+    Recorder(fw::TComponent* owner, std::vector<std::string>& log) : fw::TComponent(owner), log_(log) {}
+    ~Recorder() override { log_.push_back("component freed"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Whether COM is initialised on this thread: a further CoInitialize says S_FALSE.
+bool ComInitialised()
+{
+    const HRESULT hr = ::CoInitialize(nullptr);
+    if (SUCCEEDED(hr))
+        ::CoUninitialize();
+    return hr == S_FALSE;
+}
+
+TEST(Shutdown, ComponentsThenFinalizersThenCom)
+{
+    std::vector<std::string> log;
+    {
+        fw::TApplication app;
+        app.Initialize();
+        ASSERT_TRUE(ComInitialised()) << "Initialize sets up COM for the thread";
+        fw::TComponent::Create<Recorder>(&app, log);
+        app.AddFinalizer([&] {
+            log.push_back(ComInitialised() ? "finalizer with COM" : "finalizer without COM");
+        });
+        app.Shutdown();
+        EXPECT_FALSE(ComInitialised()) << "COM still initialised after the shutdown";
+        app.Shutdown(); // a second shutdown does nothing
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"component freed", "finalizer with COM"}));
 }
 
 } // namespace
