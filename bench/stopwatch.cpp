@@ -22,8 +22,9 @@
 //   device N
 //       the device's own cost: N steps as the program makes them (a read of
 //       the step info, then one step up or down, alternately), in this
-//       process through COM; prints "steps N", "wall-us T" and "cpu-us T"
-//       per step.
+//       process through COM, in ten batches; prints "steps N", "wall-us T"
+//       (the median batch's, so that a stall of the machine counts once at
+//       most) and "cpu-us T" (over all batches), per step.
 //
 // Window handles may be given as 0x... hexadecimal; MSG as a number or
 // WM_HOTKEY, WM_MOUSEWHEEL, WM_MOUSEMOVE, WM_USER+N.
@@ -39,6 +40,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -149,9 +151,9 @@ std::uint32_t DeviceCalls()
     return fakeaudio::WithState([](fakeaudio::SharedState& state) { return state.CallCount; });
 }
 
-// Waits until the device has seen `target` calls in all; false after a minute
-// without progress.
-bool WaitForDeviceCalls(std::uint32_t target)
+// Waits until the device has seen `target` calls in all; false once it has
+// seen none for `stallMs`.
+bool WaitForDeviceCalls(std::uint32_t target, ULONGLONG stallMs = 60000)
 {
     std::uint32_t last = DeviceCalls();
     ULONGLONG lastProgress = ::GetTickCount64();
@@ -161,7 +163,7 @@ bool WaitForDeviceCalls(std::uint32_t target)
         if (now != last) {
             last = now;
             lastProgress = ::GetTickCount64();
-        } else if (::GetTickCount64() - lastProgress > 60000) {
+        } else if (::GetTickCount64() - lastProgress > stallMs) {
             std::fprintf(stderr, "the device stopped at %u calls of %u\n", now, target);
             return false;
         }
@@ -297,7 +299,10 @@ int CyclesCommand(int argc, wchar_t** argv)
             return 1;
         }
     }
-    if (!Post(app, WM_HOTKEY, 1, MAKELPARAM(MOD_ALT, VK_ADD)) || !WaitForDeviceCalls(target))
+    // The cycles before the hot key make no device calls: allow each of them a
+    // generous 50 ms before giving up.
+    const ULONGLONG stallMs = 60000 + static_cast<ULONGLONG>(count) * 50;
+    if (!Post(app, WM_HOTKEY, 1, MAKELPARAM(MOD_ALT, VK_ADD)) || !WaitForDeviceCalls(target, stallMs))
         return 1;
     const double ms = clock.Ms();
     std::printf("cycles %lld\nms %.1f\nper-cycle-us %.1f\n", count, ms,
@@ -338,21 +343,27 @@ int DeviceCommand(int argc, wchar_t** argv)
             result = device->Activate(audio::IID_IAudioEndpointVolume, CLSCTX_ALL, nullptr,
                                       volume.put_void());
         if (SUCCEEDED(result) && volume) {
+            constexpr int kBatches = 10;
+            const long long perBatch = (count + kBatches - 1) / kBatches;
+            std::vector<double> batchUs;
             const double cpuStart = ThreadCpuMs();
-            const Clock clock;
-            for (long long i = 0; i < count && SUCCEEDED(result); ++i) {
-                UINT step = 0;
-                UINT steps = 0;
-                result = volume->GetVolumeStepInfo(&step, &steps);
-                if (SUCCEEDED(result))
-                    result = (i % 2 == 0) ? volume->VolumeStepUp(nullptr) : volume->VolumeStepDown(nullptr);
+            for (int batch = 0; batch < kBatches && SUCCEEDED(result); ++batch) {
+                const Clock clock;
+                for (long long i = 0; i < perBatch && SUCCEEDED(result); ++i) {
+                    UINT step = 0;
+                    UINT steps = 0;
+                    result = volume->GetVolumeStepInfo(&step, &steps);
+                    if (SUCCEEDED(result))
+                        result = (i % 2 == 0) ? volume->VolumeStepUp(nullptr) : volume->VolumeStepDown(nullptr);
+                }
+                batchUs.push_back(clock.Ms() * 1000.0 / static_cast<double>(perBatch));
             }
-            const double wallMs = clock.Ms();
             const double cpuMs = ThreadCpuMs() - cpuStart;
             if (SUCCEEDED(result)) {
-                const double n = static_cast<double>(count);
-                std::printf("steps %lld\nwall-us %.2f\ncpu-us %.2f\n", count, wallMs * 1000.0 / n,
-                            cpuMs * 1000.0 / n);
+                std::sort(batchUs.begin(), batchUs.end());
+                const double n = static_cast<double>(perBatch * kBatches);
+                std::printf("steps %lld\nwall-us %.2f\ncpu-us %.2f\n", perBatch * kBatches,
+                            batchUs[batchUs.size() / 2], cpuMs * 1000.0 / n);
                 code = 0;
             }
         }
