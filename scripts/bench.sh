@@ -9,7 +9,6 @@
 # up as Tunewell does): what separates it from the floor is the platform's
 # price for those libraries, what separates Tunewell from it is Tunewell's own.
 #
-#
 #   size of the .exe
 #   start-up: from the call that creates the process until its windows exist,
 #       and until it first waits for input (bench/stopwatch.cpp times both)
@@ -21,13 +20,14 @@
 #       cycles (the notification icon's mouse move shows the popup through
 #       ShowNear; a mouse move over the meter hides it)
 #   the cost of one step with its repaint: the wall time of 9,900 steps in a
-#       row, less the simulated device's own cost of a step (read and step,
-#       timed apart in a process of its own before and after each run),
+#       row, less the simulated device's own cost of a step (a read and a
+#       step, timed in a process of its own just before and just after them),
 #       against the 80 ms period of a held button; the same from the
 #       program's CPU time
 #
 # Nothing here is a test: it prints figures and the goals beside them. It
-# takes about ten minutes. Settings (environment): TW_BENCH_RUNS (default 3),
+# takes 8 to 15 minutes, most of it the 30,000 show-and-hide cycles, whose
+# pace is the X server's and the machine's. Settings (environment): TW_BENCH_RUNS (default 3),
 # TW_BENCH_STARTS (start-up timings per program, default 7), TW_BENCH_IDLE
 # (seconds, default 30), TW_BENCH_BUILD (default build/bench), JOBS.
 set -euo pipefail
@@ -199,20 +199,21 @@ done
 
 # --- runs ----------------------------------------------------------------------
 
-# The device's own cost of a step, timed apart with nothing else running.
+# The device's own cost of a step, timed in a process of its own while the
+# program waits: DEVICE_WALL and DEVICE_CPU, in microseconds. It leaves the
+# device at step 10,000 of 20,001, with room for the steps that follow.
 time_device() {
     local out
     device reset 20001 10000 >/dev/null
     out=$(stopwatch device "$many") || die "the device could not be timed"
-    add device_wall "$(value wall-us <<<"$out")"
-    add device_cpu "$(value cpu-us <<<"$out")"
-    say "  device: $(last device_wall) us a step (wall), $(last device_cpu) us (CPU)"
+    DEVICE_WALL=$(value wall-us <<<"$out")
+    DEVICE_CPU=$(value cpu-us <<<"$out")
 }
+mean() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (a + b) / 2 }'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
 
 for run in $(seq 1 "$runs"); do
     say "run $run of $runs"
-    time_device
-    # Room for 10,000 steps up, each one a real step of the device.
     device reset 20001 0 >/dev/null
     for n in "${names[@]}"; do start "$n"; done
 
@@ -254,17 +255,28 @@ for run in $(seq 1 "$runs"); do
     stopwatch steps "$few" "$app" WM_HOTKEY 1 0 >/dev/null || die "$few steps did not come through"
     sleep 0.5
     add rss_few_steps "$(rss_kib "$tw_pid")"
+    # The device is timed just before and just after the long run of steps,
+    # so that what is taken away was measured under the same load.
+    time_device
+    device_wall_before=$DEVICE_WALL
+    device_cpu_before=$DEVICE_CPU
     ticks_before=$(cpu_ticks "$tw_pid")
     out=$(stopwatch steps $((many - few)) "$app" WM_HOTKEY 1 0) || die "$((many - few)) steps did not come through"
     ticks=$(($(cpu_ticks "$tw_pid") - ticks_before))
+    time_device
+    add device_wall "$(mean "$device_wall_before" "$DEVICE_WALL")"
+    add device_cpu "$(mean "$device_cpu_before" "$DEVICE_CPU")"
     sleep 0.5
     add rss_many_steps "$(rss_kib "$tw_pid")"
     add steps_growth $(($(last rss_many_steps) - $(last rss_few_steps)))
     add step_wall "$(value per-message-us <<<"$out")"
     add step_cpu "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v n=$((many - few)) \
         'BEGIN { printf "%.1f", t * 1e6 / hz / n }')"
+    add own_wall "$(minus "$(last step_wall)" "$(last device_wall)")"
+    add own_cpu "$(minus "$(last step_cpu)" "$(last device_cpu)")"
     say "  steps: $(last rss_few_steps) KiB after $few, $(last rss_many_steps) KiB after $many;" \
-        "$(last step_wall) us a step (wall), $(last step_cpu) us (the program's CPU time)"
+        "a step $(last step_wall) us wall, $(last step_cpu) us the program's CPU time;" \
+        "the device's part $(last device_wall) us wall, $(last device_cpu) us CPU"
 
     # Show-and-hide cycles, from a hidden popup.
     probe post "$form" WM_MOUSEMOVE 0 $(((100 << 16) | 13)) >/dev/null
@@ -280,7 +292,6 @@ for run in $(seq 1 "$runs"); do
         "$(last cycle_wall) us a cycle"
     xdotool mousemove 640 300
     stop tw
-    time_device
 done
 
 # --- figures -------------------------------------------------------------------
@@ -299,13 +310,10 @@ three() { # LABEL FIGURE GOAL_TEXT GOAL
 }
 one() { row "$1" "$2" "" "" "" "" "${3:-}"; }
 
-step=$(med step_wall)
-device_step=$(med device_wall)
-own=$(awk -v a="$step" -v b="$device_step" 'BEGIN { printf "%.1f", a - b }')
+# The step without the device: the median of each run's difference.
+own=$(med own_wall)
 share=$(awk -v a="$own" 'BEGIN { printf "%.2f", a / 80000 * 100 }')
-step_cpu=$(med step_cpu)
-device_cpu=$(med device_cpu)
-own_cpu=$(awk -v a="$step_cpu" -v b="$device_cpu" 'BEGIN { printf "%.1f", a - b }')
+own_cpu=$(med own_cpu)
 share_cpu=$(awk -v a="$own_cpu" 'BEGIN { printf "%.2f", a / 80000 * 100 }')
 
 echo
@@ -326,14 +334,16 @@ one "resident after $few show/hide cycles (KiB)" "$(med rss_few_cycles)"
 one "resident after $many show/hide cycles (KiB)" "$(med rss_many_cycles)"
 one "  growth from $few to $many cycles (KiB)" "$(med cycles_growth)" \
     "<= 1024: $(verdict "$(med cycles_growth) <= 1024")"
-one "one step with its repaint, wall (us)" "$step"
-one "  the simulated device's part (us)" "$device_step"
+one "one step with its repaint, wall (us)" "$(med step_wall)"
+one "  the simulated device's part (us)" "$(med device_wall)"
 one "  the step without the device (us)" "$own"
 one "  share of the 80 ms period (%)" "$share" "< 1: $(verdict "$share < 1")"
-one "one step, the program's CPU time (us)" "$step_cpu"
-one "  without the device's CPU time (us)" "$own_cpu"
+one "one step, the program's CPU time (us)" "$(med step_cpu)"
+one "  the device's CPU time (us)" "$(med device_cpu)"
+one "  the step without the device (us)" "$own_cpu"
 one "  share of the 80 ms period (%)" "$share_cpu" "< 1: $(verdict "$share_cpu < 1")"
 one "one show/hide cycle, wall (us)" "$(med cycle_wall)"
 echo "    every run: resident once idle (KiB) tunewell ${values[rss_tw]}/ floor ${values[rss_fl]}/ floor+libs ${values[rss_fx]}"
 echo "    context switches tunewell ${values[switches_tw]}/ floor ${values[switches_fl]}/ floor+libs ${values[switches_fx]}"
 echo "    growth (KiB) steps ${values[steps_growth]}/ cycles ${values[cycles_growth]}"
+echo "    a step without the device (us) wall ${values[own_wall]}/ CPU ${values[own_cpu]}"
