@@ -36,6 +36,23 @@ std::vector<RECT> Uncovered(const RECT& whole, const std::vector<RECT>& covers)
     return pieces;
 }
 
+// The common controls (the hint window) from the system, loaded on first use;
+// the program's manifest picks their visual-styles version.
+bool LoadCommonControls() noexcept
+{
+    static const bool loaded = [] {
+        HMODULE comctl = ::LoadLibraryW(L"comctl32.dll");
+        if (!comctl)
+            return false;
+        using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+        auto init = reinterpret_cast<InitFn>(
+            reinterpret_cast<void*>(::GetProcAddress(comctl, "InitCommonControlsEx")));
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+        return init && init(&icc);
+    }();
+    return loaded;
+}
+
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 
 // Looked up at run time: a system without layered windows gets an opaque form.
@@ -68,8 +85,6 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     comInitialized_ = SUCCEEDED(::CoInitialize(nullptr));
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&icc);
     // A tool window that is never shown: it owns the forms, so none of them gets
     // a taskbar button, and it receives the hot keys and the menu commands.
     CreateWindowHandle(L"TunewellApplication", 0, WS_EX_TOOLWINDOW,
@@ -252,7 +267,7 @@ void TForm::Show()
     HWND wnd = Handle();
     if (!visible_) {
         visible_ = true;
-        UpdateHints();
+        ApplyHintDelays();
         if (OnShow)
             OnShow(this);
         ::ShowWindow(wnd, SW_SHOWNORMAL);
@@ -288,51 +303,59 @@ void TForm::DoCreate() noexcept
 }
 
 // The hints of the child controls, each over the part of it that no later
-// control covers, with the application's delays.
-void TForm::UpdateHints()
+// control covers. The common controls are loaded only now, when the mouse
+// first moves over the form: a program that is never pointed at never pays
+// for them.
+void TForm::CreateHints(const MSG& firstMove)
 {
+    hintsCreated_ = true;
+    std::vector<std::pair<TControl*, RECT>> tools;
+    const auto& controls = Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        TControl* control = controls[i];
+        const bool show = control->ParentShowHint ? false : control->ShowHint;
+        if (!show || control->Hint.empty())
+            continue;
+        std::vector<RECT> covers;
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            covers.push_back(controls[j]->BoundsRect());
+        for (const RECT& piece : Uncovered(control->BoundsRect(), covers))
+            tools.emplace_back(control, piece);
+    }
+    if (tools.empty() || !LoadCommonControls())
+        return;
     HWND wnd = WindowHandle();
-    if (!tooltip_) {
-        std::vector<std::pair<TControl*, RECT>> tools;
-        const auto& controls = Controls();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            TControl* control = controls[i];
-            const bool show = control->ParentShowHint ? false : control->ShowHint;
-            if (!show || control->Hint.empty())
-                continue;
-            std::vector<RECT> covers;
-            for (std::size_t j = i + 1; j < controls.size(); ++j)
-                covers.push_back(controls[j]->BoundsRect());
-            for (const RECT& piece : Uncovered(control->BoundsRect(), covers))
-                tools.emplace_back(control, piece);
-        }
-        if (tools.empty())
-            return;
-        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                     WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, wnd, nullptr,
-                                     Instance(), nullptr);
-        if (!tooltip_)
-            return;
-        // Lets the hint break its lines at CR LF.
-        ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-        UINT id = 1;
-        for (auto& tool : tools) {
-            TTTOOLINFOW info{};
-            info.cbSize = sizeof info;
-            info.uFlags = TTF_SUBCLASS;
-            info.hwnd = wnd;
-            info.uId = id++;
-            info.rect = tool.second;
-            info.lpszText = const_cast<wchar_t*>(tool.first->Hint.c_str());
-            ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-        }
+    tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, wnd, nullptr,
+                                 Instance(), nullptr);
+    if (!tooltip_)
+        return;
+    // Lets the hint break its lines at CR LF.
+    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    UINT id = 1;
+    for (auto& tool : tools) {
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_SUBCLASS;
+        info.hwnd = wnd;
+        info.uId = id++;
+        info.rect = tool.second;
+        info.lpszText = const_cast<wchar_t*>(tool.first->Hint.c_str());
+        ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     }
-    if (Application) {
-        ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(Application->HintPause, 0));
-        ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP,
-                       MAKELPARAM(Application->HintHidePause, 0));
-    }
+    ApplyHintDelays();
+    // The move that brought the hints here starts the wait for the first one.
+    MSG relay = firstMove;
+    ::SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+}
+
+void TForm::ApplyHintDelays() noexcept
+{
+    if (!tooltip_ || !Application)
+        return;
+    ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(Application->HintPause, 0));
+    ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(Application->HintHidePause, 0));
 }
 
 LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -352,6 +375,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSEMOVE: {
+        if (!hintsCreated_)
+            CreateHints(MSG{wnd, msg, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}});
         const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (TControl* control = ControlAtPos(p))
             control->MouseMove(static_cast<TShiftState>(wParam), p.x - control->Left(),

@@ -133,10 +133,12 @@ protected:
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void CreateHandle();
-    void UpdateHints();
+    void CreateHints(const MSG& firstMove);
+    void ApplyHintDelays() noexcept;
 
     bool visible_ = false;
     HWND tooltip_ = nullptr;
+    bool hintsCreated_ = false;
 };
 
 // Draws a bitmap; when Transparent, without the pixels of the colour of its

@@ -359,8 +359,16 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
     cover->SetParent(form);
     cover->SetBounds(0, 30, 60, 70);
     form->Show();
+    PumpFor(100);
+    EXPECT_EQ(FindTooltipOf(form->Handle()), nullptr)
+        << "the hint window is made when the mouse first comes, not before";
 
-    HWND tip = FindTooltipOf(form->Handle());
+    ::SetCursorPos(210, 210);
+    HWND tip = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+        tip = FindTooltipOf(form->Handle());
+        return tip && ::IsWindowVisible(tip);
+    }, 5000)) << "no hint after resting on the image";
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
     EXPECT_EQ(::SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 10000);
@@ -380,9 +388,6 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
         EXPECT_FALSE(::IntersectRect(&meet, &info.rect, &cover_rect)) << "a hint tool lies over the cover";
     }
 
-    ::SetCursorPos(210, 210);
-    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(tip) != FALSE; }, 5000))
-        << "no hint after resting on the image";
 }
 
 } // namespace
