@@ -5,9 +5,9 @@
 // the same compiler, flags and static runtime as tunewell.exe.
 //
 // Built a second time as twfloor-libs.exe (TW_FLOOR_WITH_LIBRARIES), it also
-// links the system libraries that tunewell.exe links and makes the two calls
-// that Tunewell's start-up makes into them before its first window: COM for
-// the thread and the common controls. The difference between the two floors
+// links the system libraries that tunewell.exe links and makes the call that
+// Tunewell's start-up makes into them before its first window: COM for the
+// thread. The difference between the two floors
 // is what those libraries cost under the platform; the rest is Tunewell's own.
 //
 // WM_CLOSE to its window removes the icon and ends it with exit code 0.
@@ -16,8 +16,6 @@
 #include <shellapi.h>
 
 #ifdef TW_FLOOR_WITH_LIBRARIES
-#include <commctrl.h>
-#include <mmsystem.h>
 #include <objbase.h>
 #include <oleauto.h>
 #endif
@@ -56,19 +54,17 @@ LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 #ifdef TW_FLOOR_WITH_LIBRARIES
 // Referenced, never called, so that the linker keeps the imports Tunewell has
-// for its other backend and its error texts.
+// for its error texts and its drawing. (The common controls and winmm it loads
+// only when they are first needed.)
 using AnyFunction = void (*)();
 volatile AnyFunction g_keptImports[] = {
-    reinterpret_cast<AnyFunction>(&waveOutSetVolume),
     reinterpret_cast<AnyFunction>(&SysFreeString),
-    reinterpret_cast<AnyFunction>(&TransparentBlt),
+    reinterpret_cast<AnyFunction>(&GdiTransparentBlt),
 };
 
 void UseLibraries()
 {
     (void)CoInitialize(nullptr);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
 }
 #endif
 

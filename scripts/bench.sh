@@ -5,9 +5,9 @@
 # linked the same way), starts the Wine bench (virtual display, prefix, the
 # simulated playback device) and prints each figure as the median of several
 # runs, beside the floor's where the floor has one. A third column shows the
-# floor built with Tunewell's system libraries (COM and the common controls set
-# up as Tunewell does): what separates it from the floor is the platform's
-# price for those libraries, what separates Tunewell from it is Tunewell's own.
+# floor built with Tunewell's system libraries (COM set up as Tunewell does):
+# what separates it from the floor is the platform's price for those
+# libraries, what separates Tunewell from it is Tunewell's own.
 #
 #   size of the .exe
 #   start-up: from the call that creates the process until its windows exist,
