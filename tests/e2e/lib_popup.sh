@@ -262,13 +262,19 @@ step_calls() {
 
 # --- messages to the program -------------------------------------------------------
 
+# A post that failed posted nothing, so it is tried once more: on a loaded
+# machine the probe itself can fail to start.
+post_once() { # HWND MSG WPARAM WHAT
+    probe post "$1" "$2" "$3" 0 >/dev/null || probe post "$1" "$2" "$3" 0 >/dev/null ||
+        fail "$4 not posted"
+}
+
 post_wheel() { # DELTA [KEYS]
-    probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam "$1" "${2:-0}")" 0 >/dev/null ||
-        fail "WM_MOUSEWHEEL not posted"
+    post_once "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam "$1" "${2:-0}")" WM_MOUSEWHEEL
 }
 
 post_hotkey() { # ID
-    probe post "$TW_APP_HWND" WM_HOTKEY "$1" 0 >/dev/null || fail "WM_HOTKEY not posted"
+    post_once "$TW_APP_HWND" WM_HOTKEY "$1" WM_HOTKEY
 }
 
 # --- message boxes -------------------------------------------------------------------
