@@ -44,6 +44,12 @@
 #   window_rect HWND             "L T R B";  window_size HWND: "W H"
 #   find_window CLASS [TEXT]     hwnd of a window of the program, or nothing
 #   msgbox_field KEY             one value of `twprobe msgbox --pid $TW_WINPID`
+# Error texts
+#   failure_text HRESULT [DESCRIPTION]
+#                                the message of the error a failing call raises
+#   report_of MESSAGE            what the exception report shows for that message
+#   report_text HRESULT [DESCRIPTION]
+#                                the two together
 # Screen and input
 #   screenshot NAME              $TW_ART/NAME.png
 #   pixel X Y                    RRGGBB;  pixels X Y W H: "X Y RRGGBB" lines
@@ -250,6 +256,44 @@ msgbox_field() { # KEY
     probe msgbox ${TW_WINPID:+--pid "$TW_WINPID"} | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'
 }
 
+# --- error texts ---------------------------------------------------------------
+
+# The message of a failing call: the object's description, else the system's
+# message, else "OLE error XXXXXXXX"; trailing blanks, control characters and
+# full stops taken off (escaped as twprobe prints them).
+failure_text() { # HRESULT [DESCRIPTION]
+    local text=${2:-} previous=
+    _trimmed() {
+        while [ "$text" != "$previous" ]; do
+            previous=$text
+            text=${text%.}
+            text=${text%' '}
+            text=${text%'\r'}
+            text=${text%'\n'}
+            text=${text%'\t'}
+        done
+    }
+    _trimmed
+    if [ -z "$text" ]; then
+        text=$(probe fmtmsg "$1") || text=
+        previous=
+        _trimmed
+    fi
+    [ -n "$text" ] || text=$(printf 'OLE error %08X' "$(($1))")
+    echo "$text"
+}
+
+# The report adds a full stop after a last character above "." (46).
+report_of() { # MESSAGE
+    local last
+    last=$(LC_ALL=C printf '%d' "'${1: -1}")
+    if [ "$last" -gt 46 ]; then echo "$1."; else echo "$1"; fi
+}
+
+report_text() { # HRESULT [DESCRIPTION]
+    report_of "$(failure_text "$@")"
+}
+
 # --- the program ---------------------------------------------------------------
 
 tw_require() {
@@ -275,7 +319,7 @@ tw_start() {
         for pid in $(probe pids "$image"); do
             [[ "$before" == *" $pid "* ]] || { TW_WINPID=$pid; return 0; }
         done
-        tw_running || fail "the program ended at once (see $TW_ART/program.log)"
+        tw_running || _tw_ended "at once"
         return 1
     }
     wait_for 60 "the program's process" _tw_new_winpid
@@ -284,10 +328,21 @@ tw_start() {
 
 tw_running() { [ -n "$TW_PID" ] && bench_alive "$TW_PID"; }
 
+# Fails for a program that ended before the test was done with starting it,
+# with what there is to know: its exit code, its output, the processes left.
+_tw_ended() { # WHEN
+    bench_wait_exit "$TW_PID" 5 || true
+    TW_PID=
+    local output=" (no output)"
+    [ ! -s "$TW_ART/program.log" ] || output=" (output: $TW_ART/program.log)"
+    ps -eo pid,ppid,stat,etime,args >"$TW_ART/processes.txt" 2>&1 || true
+    fail "the program ended $1 with exit code ${BENCH_EXIT_CODE:-?}$output"
+}
+
 tw_wait_windows() { # [SECONDS]
     local seconds=${1:-60}
     _tw_windows() {
-        tw_running || fail "the program ended while starting (see $TW_ART/program.log)"
+        tw_running || _tw_ended "while starting"
         TW_APP_HWND=$(probe find TunewellApplication --pid "$TW_WINPID") &&
             TW_FORM_HWND=$(probe find TTunewellForm --pid "$TW_WINPID")
     }

@@ -26,9 +26,6 @@
 # Message boxes
 #   program_dialogs              the program's visible message boxes, counted
 #   dialog_field KEY             one field of `probe msgbox` for the program's box
-#   report_for RESULT [DESCRIPTION]
-#                                what the exception report says when a device call fails
-#                                with RESULT, leaving DESCRIPTION in the error info
 #   no_dialog_for SECONDS        fails if a message box of the program shows within
 #                                SECONDS
 # Other programs
@@ -126,24 +123,6 @@ dialog_field() { # KEY
 # error" and the result when it has none), without trailing blanks and full
 # stops; then the report's closing full stop when the last character is above
 # ".". Texts are compared escaped, as twprobe prints them.
-report_for() { # RESULT [DESCRIPTION]
-    local text=${2:-} previous=
-    if [ -z "$text" ]; then
-        text=$(probe fmtmsg "$1" | tr -d '\r') || text=
-        [ -n "$text" ] || text=$(printf 'OLE error %08X' "$(($1))")
-    fi
-    while [ "$text" != "$previous" ]; do
-        previous=$text
-        text=${text%.}
-        text=${text%' '}
-        text=${text%'\r'}
-        text=${text%'\n'}
-        text=${text%'\t'}
-    done
-    if [ "$(LC_ALL=C printf '%d' "'${text: -1}")" -gt 46 ]; then text="$text."; fi
-    echo "$text"
-}
-
 no_dialog_for() { # SECONDS
     local until_ms
     until_ms=$(($(tw_now_ms) + $1 * 1000))

@@ -41,11 +41,6 @@
 # Message boxes
 #   program_dialogs            how many message boxes of the program are shown
 #   wait_no_dialog [SECONDS]
-#   failure_text HRESULT [DESCRIPTION]
-#                              the message of the error a failing call raises
-#   report_of MESSAGE          what the exception report shows for that message
-#   report_text HRESULT [DESCRIPTION]
-#                              the two together
 # Helper programs
 #   helper_start LOG ARGS...   starts twprobe.exe ARGS in the background, output to
 #                              $TW_ART/LOG; HELPER_PID. Stopped when the test ends.
@@ -288,42 +283,6 @@ program_dialogs() {
 
 wait_no_dialog() { # [SECONDS]
     wait_value "${1:-20}" 0 program_dialogs
-}
-
-# The message of a failing call: the object's description, else the system's
-# message, else "OLE error XXXXXXXX"; trailing blanks, control characters and
-# full stops taken off (escaped as twprobe prints them).
-failure_text() { # HRESULT [DESCRIPTION]
-    local text=${2:-} previous=
-    _trimmed() {
-        while [ "$text" != "$previous" ]; do
-            previous=$text
-            text=${text%.}
-            text=${text%' '}
-            text=${text%'\r'}
-            text=${text%'\n'}
-            text=${text%'\t'}
-        done
-    }
-    _trimmed
-    if [ -z "$text" ]; then
-        text=$(probe fmtmsg "$1") || text=
-        previous=
-        _trimmed
-    fi
-    [ -n "$text" ] || text=$(printf 'OLE error %08X' "$(($1))")
-    echo "$text"
-}
-
-# The report adds a full stop after a last character above "." (46).
-report_of() { # MESSAGE
-    local last
-    last=$(LC_ALL=C printf '%d' "'${1: -1}")
-    if [ "$last" -gt 46 ]; then echo "$1."; else echo "$1"; fi
-}
-
-report_text() { # HRESULT [DESCRIPTION]
-    report_of "$(failure_text "$@")"
 }
 
 # --- the background picture -------------------------------------------------------------

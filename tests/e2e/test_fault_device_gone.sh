@@ -38,7 +38,7 @@ for absence in "${absences[@]}"; do
     note "the device goes away: every call fails with $result${description:+, '$description'}"
     fakeaudio fail gone "$result" ${description:+"$description"} >/dev/null || fail "fakeaudioctl fail gone"
     fakeaudio clearlog >/dev/null
-    expected=$(report_for "$result" "$description")
+    expected=$(report_text "$result" "$description")
     note "the report to expect: $expected"
     tries=0
     for trigger in "hotkey 1" "wheel -120" "hotkey 0" "wheel 120" "hotkey 1"; do
