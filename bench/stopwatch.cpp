@@ -31,6 +31,7 @@
 
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
+#include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/FakeAudioState.h"
 
 #include <windows.h>
@@ -331,17 +332,8 @@ int DeviceCommand(int argc, wchar_t** argv)
     ::CoInitialize(nullptr);
     int code = 1;
     {
-        fw::ComPtr<IMMDeviceEnumerator> enumerator;
-        fw::ComPtr<IMMDevice> device;
         fw::ComPtr<IAudioEndpointVolume> volume;
-        HRESULT result = ::CoCreateInstance(audio::CLSID_MMDeviceEnumerator, nullptr,
-                                            CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                            audio::IID_IMMDeviceEnumerator, enumerator.put_void());
-        if (SUCCEEDED(result))
-            result = enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, device.put());
-        if (SUCCEEDED(result))
-            result = device->Activate(audio::IID_IAudioEndpointVolume, CLSCTX_ALL, nullptr,
-                                      volume.put_void());
+        HRESULT result = fakeaudio::OpenDefaultEndpointVolume(volume);
         if (SUCCEEDED(result) && volume) {
             constexpr int kBatches = 10;
             const long long perBatch = (count + kBatches - 1) / kBatches;

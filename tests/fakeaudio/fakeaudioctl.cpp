@@ -4,6 +4,7 @@
 #include "audio/ComCheck.h"
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
+#include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/FakeAudioState.h"
 #include "tests/fakeaudio/KernelHandles.h"
 
@@ -175,16 +176,8 @@ int Probe()
     ::CoInitialize(nullptr);
     int code = 2;
     {
-        fw::ComPtr<IMMDeviceEnumerator> enumerator;
-        fw::ComPtr<IMMDevice> device;
         fw::ComPtr<IAudioEndpointVolume> volume;
-        HRESULT result = ::CoCreateInstance(audio::CLSID_MMDeviceEnumerator, nullptr,
-                                            CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                            audio::IID_IMMDeviceEnumerator, enumerator.put_void());
-        if (SUCCEEDED(result))
-            result = enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, device.put());
-        if (SUCCEEDED(result))
-            result = device->Activate(audio::IID_IAudioEndpointVolume, CLSCTX_ALL, nullptr, volume.put_void());
+        HRESULT result = fakeaudio::OpenDefaultEndpointVolume(volume);
         UINT current = 0;
         UINT count = 0;
         if (SUCCEEDED(result) && volume)
