@@ -30,7 +30,8 @@
 #   tw_start [ARGS]              starts it in the background: TW_PID (Unix process id),
 #                                TW_WINPID (Windows process id, for twprobe's --pid);
 #                                TW_CWD sets its working directory; its output goes to
-#                                $TW_ART/program.log
+#                                $TW_ART/program.log. A process that ends before it
+#                                shows in the process list is started once more.
 #   tw_wait_windows [SECONDS]    waits for the application window and the popup:
 #                                TW_APP_HWND, TW_FORM_HWND
 #   tw_close [SECONDS]           WM_CLOSE to the application window, then waits for the
@@ -307,22 +308,36 @@ tw_start() {
     TW_FORM_HWND=
     TW_EXIT_CODE=
     TW_WINPID=
-    local image before
+    local image before ended attempt
     image=$(basename "$TW_EXE")
-    before=" $(probe pids "$image" | tr '\n' ' ') "
-    BENCH_LAUNCH_LOG=$TW_ART/program.log BENCH_LAUNCH_CWD=${TW_CWD:-$TW_ART} \
-        bench_launch "$TW_EXE" "$@"
-    TW_PID=$BENCH_LAUNCHED_PID
     # Wine's process ids are not the Unix ones: the new process of that image is ours.
     _tw_new_winpid() {
         local pid
         for pid in $(probe pids "$image"); do
             [[ "$before" == *" $pid "* ]] || { TW_WINPID=$pid; return 0; }
         done
-        tw_running || _tw_ended "at once"
+        tw_running || { ended=1; return 0; }
         return 1
     }
-    wait_for 60 "the program's process" _tw_new_winpid
+    # A process that ends before it ever shows in the process list ended in
+    # Wine's own start-up, which is far shorter than the program's: seen on a
+    # loaded machine. Such a start is tried once more, in the open; a second
+    # one fails the test.
+    for attempt in 1 2; do
+        ended=
+        before=" $(probe pids "$image" | tr '\n' ' ') "
+        BENCH_LAUNCH_LOG=$TW_ART/program.log BENCH_LAUNCH_CWD=${TW_CWD:-$TW_ART} \
+            bench_launch "$TW_EXE" "$@"
+        TW_PID=$BENCH_LAUNCHED_PID
+        wait_for 60 "the program's process" _tw_new_winpid
+        [ -n "$ended" ] || break
+        [ "$attempt" = 1 ] || _tw_ended "at once, twice"
+        bench_wait_exit "$TW_PID" 5 || true
+        note "the program's process ended before it showed (exit code ${BENCH_EXIT_CODE:-?});" \
+            "starting it once more (the first output: $TW_ART/program-1.log)"
+        mv -f "$TW_ART/program.log" "$TW_ART/program-1.log"
+        TW_PID=
+    done
     note "started $image (pid $TW_PID, Windows pid $TW_WINPID)"
 }
 
