@@ -238,9 +238,26 @@ tw_park_pointer() { mouse_move $((BENCH_WIDTH / 2)) $((BENCH_HEIGHT / 2)); }
 
 # --- probe ---------------------------------------------------------------------
 
-probe() {
-    wine "$TW_PROBE" "$@" 2>>"$TW_ART/probe.log"
+# Runs one of the test tools (twprobe, fakeaudioctl) under Wine, its errors
+# appended to LOG. Under load Wine now and then ends a process before its own
+# code runs. A tool that failed without having started (it marks its start in
+# a file) is run once more; its answers, "no" included, are never
+# second-guessed.
+_tw_tool() { # LOG EXE ARGS...
+    local log=$1 started=$TW_ART/.started.$BASHPID attempt rc=0
+    shift
+    for attempt in 1 2; do
+        rm -f "$started"
+        TW_STARTED="Z:${started//\//\\}" wine "$@" 2>>"$log"
+        rc=$?
+        if [ "$rc" = 0 ] || [ -e "$started" ]; then break; fi
+        echo "$(basename "$1") ${*:2}: ended with $rc before it started (attempt $attempt)" >>"$log"
+    done
+    rm -f "$started"
+    return "$rc"
 }
+
+probe() { _tw_tool "$TW_ART/probe.log" "$TW_PROBE" "$@"; }
 
 probe_get() { # HWND KEY
     probe info "$1" | awk -v k="$2" '$1 == k { sub(/^[^ ]+ /, ""); print; exit }'
@@ -429,9 +446,7 @@ fakeaudio_require() {
         skip "the simulated playback device is not built"
 }
 
-fakeaudio() {
-    wine "$TW_FAKEAUDIOCTL" "$@" 2>>"$TW_ART/fakeaudio.log"
-}
+fakeaudio() { _tw_tool "$TW_ART/fakeaudio.log" "$TW_FAKEAUDIOCTL" "$@"; }
 
 tw_bench
 # What an earlier run of this test left, once the bench is this run's.

@@ -257,11 +257,8 @@ step_calls() {
 
 # --- messages to the program -------------------------------------------------------
 
-# A post that failed posted nothing, so it is tried once more: on a loaded
-# machine the probe itself can fail to start.
 post_once() { # HWND MSG WPARAM WHAT
-    probe post "$1" "$2" "$3" 0 >/dev/null || probe post "$1" "$2" "$3" 0 >/dev/null ||
-        fail "$4 not posted"
+    probe post "$1" "$2" "$3" 0 >/dev/null || fail "$4 not posted"
 }
 
 post_wheel() { # DELTA [KEYS]

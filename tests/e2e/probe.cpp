@@ -102,6 +102,8 @@
 //                                   language), escaped; exit 1 when the system has none
 //   syscolor INDEX                  GetSysColor(INDEX) as RRGGBB (COLOR_BTNFACE is 15)
 
+#include "tests/support/StartMark.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -1386,6 +1388,7 @@ int ShowMsgBoxCommand(const Options& options)
 
 int wmain(int argc, wchar_t** argv)
 {
+    twtest::MarkStarted();
     // Plain "\n" line ends whatever the C runtime's text mode would make of them.
     _setmode(_fileno(stdout), _O_BINARY);
     if (argc < 2) return Usage();

@@ -7,6 +7,7 @@
 #include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/FakeAudioState.h"
 #include "tests/fakeaudio/KernelHandles.h"
+#include "tests/support/StartMark.h"
 
 #include <windows.h>
 #include <endpointvolume.h>
@@ -281,6 +282,7 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    twtest::MarkStarted();
     const int code = Run(argc, argv);
     std::fflush(stdout);
     return code;
