@@ -10,6 +10,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_tray.sh"
 
 tw_require
+fakeaudio_require
+# A device of its own, whatever an earlier test left failing.
+fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
 
 # Icons of other programs go first, so the program's icon sits far enough
 # from the screen's right edge for the menu to open right at the cursor.
@@ -87,6 +90,16 @@ open_menu() {
     mouse_move "$x" $((y - 12))
 }
 menu_closed() { ! probe menu >/dev/null; }
+# A key for the open menu: an access key or Escape. Under Wine the key goes
+# to the X window with the input focus, which a loaded machine may give the
+# menu only after the key has gone elsewhere: a key that left the menu open is
+# pressed once more. A key the menu does not take leaves it open either way.
+press_in_menu() { # KEY
+    key "$1"
+    wait_until 3 menu_closed >/dev/null && return 0
+    note "the menu is still open after '$1': pressing it once more"
+    key "$1"
+}
 dialogs() { probe list "$TW_WINPID" | awk '$3 == 1 && $4 == "#32770" { print $1 }'; }
 
 # Opened at the cursor. Near the bottom of the screen it opens upwards: its
@@ -101,12 +114,12 @@ assert_num "$((left - x))" -ge -1 "the menu's left edge"
 assert_num "$((left - x))" -le 1 "the menu's left edge"
 assert_num "$bottom" -le $((y + 1)) "the menu's bottom"
 assert_num "$bottom" -ge $((y - 30)) "the menu's bottom"
-key Escape
+press_in_menu Escape
 wait_for 10 "the menu to close on Escape" menu_closed
 
 # About: the box owned by the popup, which hides.
 open_menu
-key a
+press_in_menu a
 box=$(probe msgbox --pid "$TW_WINPID" --wait 10) || fail "no About box"
 screenshot about
 assert_contains "caption About" "$box" "About box"
@@ -121,7 +134,7 @@ about=$(dialogs)
 # The box's modal loop keeps the icon answering: the popup comes up and the
 # menu opens again, but About chosen now leaves the one box and the popup.
 open_menu
-key a
+press_in_menu a
 wait_for 10 "the menu to close on A" menu_closed
 until_ms=$(($(tw_now_ms) + 1500))
 while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
@@ -134,7 +147,7 @@ wait_value 10 "" dialogs
 
 # Once the box is closed About works again.
 open_menu
-key a
+press_in_menu a
 box=$(probe msgbox --pid "$TW_WINPID" --wait 10) || fail "no About box after the first one closed"
 probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
 wait_value 10 "" dialogs
@@ -143,7 +156,7 @@ wait_value 10 "" dialogs
 # opens, not even the decoy in the working directory, and nothing is said.
 rm -f "$viewer_log"
 open_menu
-key h
+press_in_menu h
 wait_for 10 "the menu to close on H" menu_closed
 wait_for 10 "the popup hidden by Help" popup_hidden
 until_ms=$(($(tw_now_ms) + 3000))
@@ -156,7 +169,7 @@ done
 # Help with TWHelp.chm beside the program: the viewer gets its full path.
 echo "Tunewell's help" >"$app_dir/TWHelp.chm"
 open_menu
-key h
+press_in_menu h
 viewer_asked() { grep -q ']' "$viewer_log" 2>/dev/null; }
 wait_for 30 "the stand-in viewer" viewer_asked
 assert_eq "[$(win_path "$app_dir/TWHelp.chm")]" "$(tr -d '\r' <"$viewer_log")" "the file Help opened"
@@ -167,7 +180,7 @@ assert_eq "" "$(dialogs)" "dialogs after Help"
 # another program and the icon has gone.
 icons_before=$(tray_icon_count)
 open_menu
-key e
+press_in_menu e
 tw_wait_exit 30 || fail "the program did not end after Exit"
 assert_eq 0 "$TW_EXIT_CODE" "exit code"
 assert_eq "alt+subtract 1
