@@ -79,6 +79,7 @@ open_menu() {
     wait_for 10 "the popup to go when the pointer leaves" popup_hidden
     hover_icon "$x" "$y"
     wait_for 10 "the popup in the foreground" popup_foreground
+    wait_for 10 "the X input focus on the popup" popup_has_x_focus
     xdotool click --repeat 2 --delay 80 1
     local menu
     menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
