@@ -62,6 +62,10 @@
 #   key SPEC...                  xdotool key, e.g. key alt+KP_Add. Keys reach the window
 #                                under the pointer (no window manager: the X focus follows
 #                                the pointer); global hot keys work wherever it is
+#   x_focus_name                 the name of the X window with the input focus, where keys
+#                                go (Wine names an X window after its window's text)
+#   x_focus_to NAME              gives the X focus to the X window NAME (the foreground
+#                                window) if it lacks it
 #   menu_rect                    "L T R B" of the visible pop-up menu (waits up to 10 s)
 #   menu_key SPEC                moves the pointer onto the open pop-up menu and presses a
 #                                key there (an access key chooses its item)
@@ -423,6 +427,29 @@ mouse_up() { xdotool mouseup "$1"; }
 wheel_up() { xdotool click 4; }
 wheel_down() { xdotool click 5; }
 key() { xdotool key "$@"; }
+
+# Keys go to the X window with the input focus, which Wine moves to a window
+# brought to the foreground a little later, and on a loaded machine later still.
+# Wine names each X window after its window's text.
+x_focus_name() {
+    local focused
+    focused=$(xdotool getwindowfocus 2>/dev/null) && xdotool getwindowname "$focused" 2>/dev/null
+}
+
+# Wine moves the X focus only when the foreground window changes: a click on
+# the desktop takes the X focus away from a window that stays in the
+# foreground, and keys then go to the desktop, where under Windows they would
+# go to that window. With no window manager to put it right, the test puts
+# the X focus back on the foreground window named NAME.
+x_focus_to() { # NAME
+    [ "$(x_focus_name)" = "$1" ] && return 0
+    local window
+    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] || fail "no X window named $1"
+    note "the X focus is on '$(x_focus_name)'; moving it to $1, the foreground window"
+    xdotool windowfocus "$window" 2>/dev/null || true
+    wait_value 10 "$1" x_focus_name
+}
 
 menu_rect() {
     probe menu --wait 10 | awk '$1 == "rect" { print $2, $3, $4, $5; found = 1 } END { exit !found }'

@@ -24,7 +24,6 @@
 #   place_near X Y               "LEFT TOP" where the popup belongs for a hover at (X, Y)
 #   popup_visible / popup_hidden
 #   popup_foreground             the popup is the foreground window; popup_background: not
-#   popup_has_x_focus            the popup's X window has the X input focus (keys go there)
 #   hover_icon X Y               moves the pointer onto the icon at (X, Y) from above
 #                                and waits until the popup shows: POPUP_L POPUP_T,
 #                                HOVER_X HOVER_Y (the hover origin, read back from
@@ -141,13 +140,6 @@ popup_visible() { [ "$(probe_get "$TW_FORM_HWND" visible)" = 1 ]; }
 popup_hidden() { [ "$(probe_get "$TW_FORM_HWND" visible)" = 0 ]; }
 popup_foreground() { [ "$(probe_get "$TW_FORM_HWND" foreground)" = 1 ]; }
 popup_background() { [ "$(probe_get "$TW_FORM_HWND" foreground)" = 0 ]; }
-# Keys go to the X window with the input focus, which Wine moves to a window
-# brought to the foreground a little later, and on a loaded machine later still.
-popup_has_x_focus() {
-    local focused
-    focused=$(xdotool getwindowfocus 2>/dev/null) &&
-        [ "$(xdotool getwindowname "$focused" 2>/dev/null)" = TunewellForm ]
-}
 
 # The pointer comes down onto the icon from the desktop above it, as a user's
 # would; the icon's first mouse move shows the popup. The hover origin is

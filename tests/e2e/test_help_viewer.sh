@@ -52,6 +52,8 @@ icon=$(retry_output 60 tray_icon_center 0) || fail "no icon in the notification 
 read -r x y <<<"$icon"
 mouse_move "$x" "$y"
 wait_value 30 1 probe_get "$TW_FORM_HWND" visible
+wait_value 10 1 probe_get "$TW_FORM_HWND" foreground
+x_focus_to TunewellForm
 xdotool click --repeat 2 --delay 80 1
 menu=$(retry_output 30 probe menu --wait 10) || fail "the menu did not open"
 assert_contains "pid $TW_WINPID" "$menu" "the menu's process"

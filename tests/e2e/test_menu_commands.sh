@@ -68,18 +68,18 @@ menu_rect=
 # The user's attention comes from elsewhere each time: a click on an empty
 # part of the desktop (the popup, if up, goes at the next tick), then the
 # pointer onto the icon, where the popup comes up in front, and a double-click.
-# This also keeps the keys for the menu going where Windows sends them. Under
-# Wine they follow the X input focus, which moves to a window only as it is
-# brought to the foreground; when a message box closes, the X focus stays
-# with the desktop even though the popup is the foreground window again, and
-# keys pressed then would go to the desktop instead of the menu.
+# The keys for the menu go where Windows sends them, to the foreground popup's
+# thread. Under Wine they follow the X input focus, which moves to a window
+# only as it is brought to the foreground: after a click on the desktop or a
+# closed message box it can stay with the desktop though the popup is in
+# front, so the test gives it back to the popup (x_focus_to).
 open_menu() {
     mouse_move 200 200
     mouse_click 1
     wait_for 10 "the popup to go when the pointer leaves" popup_hidden
     hover_icon "$x" "$y"
     wait_for 10 "the popup in the foreground" popup_foreground
-    wait_for 10 "the X input focus on the popup" popup_has_x_focus
+    x_focus_to TunewellForm
     xdotool click --repeat 2 --delay 80 1
     local menu
     menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
@@ -91,10 +91,9 @@ open_menu() {
     mouse_move "$x" $((y - 12))
 }
 menu_closed() { ! probe menu >/dev/null; }
-# A key for the open menu: an access key or Escape. Under Wine the key goes
-# to the X window with the input focus, which a loaded machine may give the
-# menu only after the key has gone elsewhere: a key that left the menu open is
-# pressed once more. A key the menu does not take leaves it open either way.
+# A key for the open menu: an access key or Escape. A key that left the menu
+# open, lost on its way through X on a loaded machine, is pressed once more; a
+# key the menu does not take leaves it open either way.
 press_in_menu() { # KEY
     key "$1"
     wait_until 3 menu_closed >/dev/null && return 0
