@@ -73,6 +73,8 @@
 # The simulated playback device
 #   fakeaudio_require            skips the test unless it is built
 #   fakeaudio ARGS...            runs fakeaudioctl.exe (reset COUNT CURRENT, get, log, fail ...)
+#   fakeaudio_reset COUNT CURRENT  a fresh device: COUNT steps at CURRENT, nothing failing,
+#                                an empty log (the test fails if it cannot be had)
 
 set -u
 
@@ -474,6 +476,10 @@ fakeaudio_require() {
 }
 
 fakeaudio() { _tw_tool "$TW_ART/fakeaudio.log" "$TW_FAKEAUDIOCTL" "$@"; }
+
+fakeaudio_reset() { # COUNT CURRENT
+    fakeaudio reset "$1" "$2" >/dev/null || fail "fakeaudioctl reset failed"
+}
 
 tw_bench
 # What an earlier run of this test left, once the bench is this run's.

@@ -10,7 +10,7 @@ tw_require
 fakeaudio_require
 max=33
 level=10
-fakeaudio reset "$max" "$level" >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset "$max" "$level"
 fault_start
 # The popup shown by a hover stays up while the pointer rests, so the meter
 # can be read through every failure.

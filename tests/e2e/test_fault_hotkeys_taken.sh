@@ -69,7 +69,7 @@ for row in "${rows[@]}"; do
         [[ " ${held[*]} " == *" $name "* ]] || own+=("$name")
     done
 
-    fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 51 25
     fault_start
     no_dialog_for 1
     assert_eq "$(taken alt+subtract alt+add)" "$(probe tryhotkeys)" "the hot keys, all taken"

@@ -27,7 +27,7 @@ rows=(
 for row in "${rows[@]}"; do
     read -r doing first <<<"$row"
     note "the session ends: program $doing, first to hear it: $first"
-    fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 51 25
     icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
     fault_start
     case "$doing" in

@@ -13,7 +13,7 @@ tw_require
 fakeaudio_require
 max=100
 level=50
-fakeaudio reset "$max" "$level" >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset "$max" "$level"
 fault_start
 app=$(find_window TunewellApplication) || fail "no application window"
 fault_hover

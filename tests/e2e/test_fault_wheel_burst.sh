@@ -9,7 +9,7 @@ fakeaudio_require
 burst=1000
 max=251
 first=20
-fakeaudio reset "$max" "$first" >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset "$max" "$first"
 fault_start
 fault_hover
 wait_value 10 "$(expected_pattern "$first" "$max")" meter_pattern

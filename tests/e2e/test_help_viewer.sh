@@ -10,7 +10,7 @@ source "$TW_SOURCE_DIR/installer/e2e.sh"
 
 rel_require
 if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio reset 50 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 50 25
 fi
 rel_clean
 rel_install || fail "the silent installation failed"

@@ -11,7 +11,7 @@ source "$TW_SOURCE_DIR/installer/e2e.sh"
 
 rel_require
 if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio reset 50 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 50 25
 fi
 rel_clean
 traces_before=$(rel_traces)

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
 fakeaudio_require
-fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 51 25
 park_cursor
 tw_start
 tw_wait_windows 60

@@ -15,7 +15,7 @@ while read -r held held_keys free_keys free_step; do
     helper_start hold.log hotkey-hold "$held" 600
     holder=$HELPER_PID
     helper_wait hold.log "registered 1"
-    fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 51 25
     park_cursor
     tw_start
     tw_wait_windows 60

@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib_tray.sh"
 tw_require
 fakeaudio_require
 # A device of its own, whatever an earlier test left failing.
-fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 51 25
 
 # Icons of other programs go first, so the program's icon sits far enough
 # from the screen's right edge for the menu to open right at the cursor.

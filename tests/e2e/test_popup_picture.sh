@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib_popup.sh"
 tw_require
 fakeaudio_require
 # 50 of 51 steps: 98 percent, 32 of the 33 segments lit, red ones among them.
-fakeaudio reset 51 50 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 51 50
 park_cursor
 tw_start
 tw_wait_windows 60

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 tw_require
 if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio reset 50 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 50 25
 fi
 
 tw_start

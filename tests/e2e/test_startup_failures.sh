@@ -15,7 +15,7 @@ fakeaudio_require
 # ({result}: the failing call's own text) and the message box's icon.
 while IFS='|' read -r mode result description message icon; do
     note "start-up with the device failing: $mode $result '$description'"
-    fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+    fakeaudio_reset 51 25
     fakeaudio fail "$mode" ${result:+"$result"} ${description:+"$description"} >/dev/null ||
         fail "fakeaudioctl fail $mode"
     message=${message//\{result\}/$(failure_text "${result:-0}" "$description")}

@@ -16,7 +16,7 @@ cp "$TW_EXE" "$TW_ART/tunewell-wave.exe" || fail "could not copy tunewell.exe"
 TW_EXE=$TW_ART/tunewell-wave.exe
 bench_set_windows_version tunewell-wave.exe winxp || fail "could not set the reported version"
 
-fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 51 25
 park_cursor
 tw_start
 tw_wait_windows 60

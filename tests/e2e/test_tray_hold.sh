@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_tray.sh"
 
 fakeaudio_require
-fakeaudio reset 200 100 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 200 100
 mouse_move 640 400
 tw_start_with_icon
 wait_for 30 "the popup hidden after start-up" popup_hidden

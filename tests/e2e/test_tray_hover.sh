@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_tray.sh"
 
 fakeaudio_require
-fakeaudio reset 100 40 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 100 40
 mouse_move 640 400
 tw_start_with_icon
 wait_for 30 "the popup hidden after start-up" popup_hidden

@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib_tray.sh"
 tw_require
 fakeaudio_require
 # A device of its own, whatever an earlier test left failing.
-fakeaudio reset 51 25 >/dev/null || fail "fakeaudioctl reset failed"
+fakeaudio_reset 51 25
 mouse_move 640 400
 icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
 tw_start_with_icon
