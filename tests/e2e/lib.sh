@@ -25,6 +25,8 @@
 #   wait_for SECONDS WHAT CMD... like wait_until, but the test fails on time-out
 #   wait_value SECONDS EXPECTED CMD...  until CMD prints EXPECTED; fails on time-out
 #   retry_output SECONDS CMD...  prints CMD's output once it succeeds
+#   hold_for SECONDS WHAT CMD... CMD succeeds all through SECONDS; the test fails otherwise
+#   hold_value SECONDS EXPECTED CMD...  CMD prints EXPECTED all through SECONDS
 # The program (one at a time)
 #   tw_require                   skips the test unless tunewell.exe exists
 #   tw_start [ARGS]              starts it in the background: TW_PID (Unix process id),
@@ -190,9 +192,12 @@ assert_false() {
 
 tw_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The clock reading SECONDS (fractions allowed) from now.
+_tw_deadline_ms() { echo $(($(tw_now_ms) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000 }'))); }
+
 wait_until() { # SECONDS CMD...
     local end
-    end=$(($(tw_now_ms) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000 }')))
+    end=$(_tw_deadline_ms "$1")
     shift
     while :; do
         "$@" && return 0
@@ -213,6 +218,27 @@ wait_value() { # SECONDS EXPECTED CMD...
     _tw_value_is() { last=$("$@" 2>/dev/null); [ "$last" == "$expected" ]; }
     wait_until "$seconds" _tw_value_is "$@" ||
         fail "'$*': expected '$expected' within $seconds s, last '$last'"
+}
+
+# The other side of waiting: something that must stay so is checked over and
+# over for the whole of SECONDS, and the test fails the first time it is not.
+hold_for() { # SECONDS WHAT CMD...
+    local seconds=$1 what=$2 end
+    shift 2
+    end=$(_tw_deadline_ms "$seconds")
+    while [ "$(tw_now_ms)" -lt "$end" ]; do
+        "$@" >/dev/null || fail "$what: '$*' failed within $seconds s"
+    done
+}
+
+hold_value() { # SECONDS EXPECTED CMD...
+    local seconds=$1 expected=$2 got
+    shift 2
+    _tw_value_holds() {
+        got=$("$@" 2>/dev/null)
+        [ "$got" == "$expected" ] || fail "'$*': expected '$expected' all through $seconds s, got '$got'"
+    }
+    hold_for "$seconds" "" _tw_value_holds "$@"
 }
 
 retry_output() { # SECONDS CMD...

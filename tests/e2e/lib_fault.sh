@@ -124,11 +124,7 @@ dialog_field() { # KEY
 # stops; then the report's closing full stop when the last character is above
 # ".". Texts are compared escaped, as twprobe prints them.
 no_dialog_for() { # SECONDS
-    local until_ms
-    until_ms=$(($(tw_now_ms) + $1 * 1000))
-    while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-        assert_eq 0 "$(program_dialogs)" "message boxes of the program"
-    done
+    hold_value "$1" 0 program_dialogs
 }
 
 # --- other programs ------------------------------------------------------------------

@@ -81,10 +81,7 @@ assert_true "the popup up after the flood" -- popup_visible
 # 8 pixels right of the origin is 20 from where the flood found the pointer:
 # the popup stays only if the hover is still measured from the origin.
 mouse_move $((HOVER_X + 8)) "$HOVER_Y"
-until_ms=$(($(tw_now_ms) + 1500))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    popup_visible || fail "the popup went 8 pixels from where the hover began"
-done
+hold_for 1.5 "the popup 8 pixels from where the hover began" popup_visible
 mouse_move $((HOVER_X - 18)) "$HOVER_Y"
 wait_for 10 "the popup to go 18 pixels from where the hover began" popup_hidden
 fault_figures "after 1000 mouse moves over the icon"
@@ -117,10 +114,7 @@ wait_for 10 "the popup hidden by a move over the meter" popup_hidden
 # it answers.
 icons=$(tray_icon_count)
 for _ in $(seq 1 20); do probe broadcast-taskbarcreated >/dev/null || fail "TaskbarCreated not posted"; done
-until_ms=$(($(tw_now_ms) + 1500))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    assert_eq "$icons" "$(tray_icon_count)" "icons after twenty announcements"
-done
+hold_value 1.5 "$icons" tray_icon_count
 probe send "$TW_TRAY_HWND" WM_USER+1 0 "$((0x200))" >/dev/null
 wait_for 10 "the popup shown after the announcements" popup_visible
 assert_eq "$calls" "$(device_calls)" "the device's calls"

@@ -136,10 +136,7 @@ about=$(dialogs)
 open_menu
 press_in_menu a
 wait_for 10 "the menu to close on A" menu_closed
-until_ms=$(($(tw_now_ms) + 1500))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    assert_eq "$about" "$(dialogs)" "dialogs after a second About"
-done
+hold_value 1.5 "$about" dialogs
 assert_true "the popup up after a second About" -- popup_visible
 screenshot about-again
 probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
@@ -159,12 +156,12 @@ open_menu
 press_in_menu h
 wait_for 10 "the menu to close on H" menu_closed
 wait_for 10 "the popup hidden by Help" popup_hidden
-until_ms=$(($(tw_now_ms) + 3000))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
+help_said_nothing() {
     [ ! -e "$viewer_log" ] || fail "a help file opened though none lies beside the program: $(cat "$viewer_log")"
     assert_eq "" "$(dialogs)" "dialogs after Help without a help file"
     sleep 0.2
-done
+}
+hold_for 3 "Help without a help file" help_said_nothing
 
 # Help with TWHelp.chm beside the program: the viewer gets its full path.
 echo "Tunewell's help" >"$app_dir/TWHelp.chm"

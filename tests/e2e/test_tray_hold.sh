@@ -60,10 +60,7 @@ assert_eq "VolumeStepDown $down" "$(step_log_kinds)" "steps made while the right
 # The middle button makes no steps.
 STEP_BASE=$(device_current)
 press_button 2
-until_ms=$(($(tw_now_ms) + 1500))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    assert_eq "$STEP_BASE" "$(device_current)" "the device while the middle button is held"
-done
+hold_value 1.5 "$STEP_BASE" device_current
 release_button 2
 
 # The press 12 pixels right of the hover origin, then the cursor leftwards

@@ -59,10 +59,7 @@ screenshot wheel
 # 17 pixels straight away from the hover origin (289 squared) the popup stays
 # through a dozen ticks and more; 18 pixels (324) away it goes.
 mouse_move $((HOVER_X - 17)) "$HOVER_Y"
-until_ms=$(($(tw_now_ms) + 1500))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    popup_visible || fail "the popup went with the cursor 17 pixels from the hover origin"
-done
+hold_for 1.5 "the popup with the cursor 17 pixels from the hover origin" popup_visible
 mouse_move $((HOVER_X - 18)) "$HOVER_Y"
 wait_for 10 "the popup to go 18 pixels from the hover origin" popup_hidden
 

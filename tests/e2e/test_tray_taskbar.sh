@@ -22,10 +22,7 @@ screenshot icon
 
 # The announcement while the icon is there adds no second one.
 probe broadcast-taskbarcreated "$TW_WINPID" >/dev/null || fail "TaskbarCreated not posted"
-until_ms=$(($(tw_now_ms) + 2000))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    assert_eq $((icons_before + 1)) "$(tray_icon_count)" "icons after TaskbarCreated with the icon present"
-done
+hold_value 2 $((icons_before + 1)) tray_icon_count
 
 # Taken away from outside, the icon comes back with the announcement, in the
 # same place with the same picture.
@@ -35,10 +32,7 @@ probe broadcast-taskbarcreated "$TW_WINPID" >/dev/null || fail "TaskbarCreated n
 wait_value 10 $((icons_before + 1)) tray_icon_count
 assert_eq "$ICON_L $ICON_T $ICON_R $ICON_B" "$(tray_icon_rect "$ICON_INDEX")" "the icon's place"
 assert_eq "$picture" "$(icon_pixels)" "the icon's picture"
-until_ms=$(($(tw_now_ms) + 2000))
-while [ "$(tw_now_ms)" -lt "$until_ms" ]; do
-    assert_eq $((icons_before + 1)) "$(tray_icon_count)" "icons after the icon came back"
-done
+hold_value 2 $((icons_before + 1)) tray_icon_count
 
 # The icon that came back answers: the popup above the cursor, the tooltip.
 x=$((ICON_L + 2))
