@@ -11,8 +11,6 @@
 #   rel_install ARGS...          silent installation; returns the installer's exit code
 #   rel_uninstall [SECONDS]      silent removal with the installed uninstaller; waits
 #                                until it is over (fails on time-out)
-#   rel_reg_value KEY [NAME]     prints a registry value (without NAME: the key's default
-#                                value); returns 1 if there is none
 #   rel_key_exists KEY
 #   rel_tunewell_pids            Windows process ids of every running tunewell.exe
 #   rel_tray_icons               how many icons the notification area shows
@@ -37,7 +35,6 @@ REL_SHORTCUT=
 # The Windows value of an environment variable, as a program there sees it.
 rel_win_env() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 
-rel_unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 rel_require() {
     tw_require
@@ -52,9 +49,9 @@ rel_require() {
     app_data=$(rel_win_env APPDATA)
     [ -n "$local_app_data" ] && [ -n "$app_data" ] || fail "no profile folders in the prefix"
     REL_INSTDIR_WIN="$local_app_data\\Programs\\Tunewell"
-    REL_INSTDIR=$(rel_unix_path "$REL_INSTDIR_WIN")
+    REL_INSTDIR=$(unix_path "$REL_INSTDIR_WIN")
     REL_SHORTCUT_WIN="$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\Tunewell.lnk"
-    REL_SHORTCUT=$(rel_unix_path "$REL_SHORTCUT_WIN")
+    REL_SHORTCUT=$(unix_path "$REL_SHORTCUT_WIN")
     [ -n "$REL_INSTDIR" ] && [ -n "$REL_SHORTCUT" ] || fail "winepath does not map the profile"
     note "installer $REL_SETUP"
 }
@@ -86,15 +83,6 @@ rel_uninstall() { # [SECONDS]
     }
     wait_for "$seconds" "the silent uninstallation" _rel_uninstall_over
     note "uninstalled"
-}
-
-rel_reg_value() { # KEY [NAME]
-    local args=(/ve) name="(Default)"
-    if [ $# -ge 2 ]; then args=(/v "$2"); name=$2; fi
-    wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
-        awk -v name="$name" 'index($0, "    " name "    REG_") == 1 {
-            sub(/^ *.+    REG_[A-Z_]+ */, ""); print; found = 1 }
-            END { exit !found }'
 }
 
 rel_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
@@ -144,9 +132,9 @@ trap rel_on_exit EXIT
 
 rel_traces() {
     local users export_file=$TW_ART/hkcu.reg
-    users=$(rel_unix_path 'C:\users')
+    users=$(unix_path 'C:\users')
     rm -f "$export_file"
-    wine reg export HKCU "$(wine winepath -w "$export_file" 2>/dev/null | tr -d '\r')" /y \
+    wine reg export HKCU "$(win_path "$export_file")" /y \
         >/dev/null 2>&1 || fail "cannot export HKCU"
     {
         find "$users" -iname '*tunewell*' 2>/dev/null

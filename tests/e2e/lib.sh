@@ -47,6 +47,13 @@
 #   window_rect HWND             "L T R B";  window_size HWND: "W H"
 #   find_window CLASS [TEXT]     hwnd of a window of the program, or nothing
 #   msgbox_field KEY             one value of `twprobe msgbox --pid $TW_WINPID`
+# Paths and the registry
+#   win_path UNIX_PATH;  unix_path WINDOWS_PATH   the same file named the other way
+#   reg_value KEY [NAME]         prints a registry value (without NAME: the key's default
+#                                value); returns 1 if there is none
+#   chm_viewer_install LOG       registers a stand-in viewer for .chm files that appends
+#                                "[FILE]" to LOG for each file it is asked to open
+#   chm_viewer_remove            puts back the .chm association the prefix had
 # Error texts
 #   failure_text HRESULT [DESCRIPTION]
 #                                the message of the error a failing call raises
@@ -304,6 +311,44 @@ find_window() { # CLASS [TEXT]
 
 msgbox_field() { # KEY
     probe msgbox ${TW_WINPID:+--pid "$TW_WINPID"} | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'
+}
+
+# --- paths, the registry, a stand-in help viewer -------------------------------
+
+win_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+reg_value() { # KEY [NAME]
+    local args=(/ve) name="(Default)"
+    if [ $# -ge 2 ]; then args=(/v "$2"); name=$2; fi
+    wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
+        awk -v name="$name" 'index($0, "    " name "    REG_") == 1 {
+            sub(/^ *.+    REG_[A-Z_]+ */, ""); print; found = 1 }
+            END { exit !found }'
+}
+
+# Wine's ShellExecute looks up associations in HKEY_CLASSES_ROOT only, so the
+# stand-in viewer is registered there, and chm_viewer_remove puts back the
+# association the prefix had.
+TW_CHM_CLASS_BEFORE=
+chm_viewer_install() { # LOG
+    local viewer=$TW_ART/chm-viewer.bat
+    printf '@echo [%%~1]>>"%s"\r\n' "$(win_path "$1")" >"$viewer"
+    TW_CHM_CLASS_BEFORE=$(reg_value 'HKCR\.chm') || TW_CHM_CLASS_BEFORE=
+    wine reg add 'HKCR\TunewellTestViewer\shell\open\command' /ve \
+        /d "\"$(win_path "$viewer")\" \"%1\"" /f >/dev/null 2>&1 &&
+        wine reg add 'HKCR\.chm' /ve /d TunewellTestViewer /f >/dev/null 2>&1 ||
+        fail "cannot register the stand-in viewer"
+}
+
+chm_viewer_remove() {
+    if [ -n "$TW_CHM_CLASS_BEFORE" ]; then
+        wine reg add 'HKCR\.chm' /ve /d "$TW_CHM_CLASS_BEFORE" /f >/dev/null 2>&1
+    else
+        wine reg delete 'HKCR\.chm' /f >/dev/null 2>&1
+    fi
+    wine reg delete 'HKCR\TunewellTestViewer' /f >/dev/null 2>&1
+    return 0
 }
 
 # --- error texts ---------------------------------------------------------------

@@ -16,25 +16,10 @@ rel_clean
 rel_install || fail "the silent installation failed"
 installed_help=$REL_INSTDIR/TWHelp.chm
 
-# The stand-in viewer: cmd writes the path it was given into a file. Wine
-# reads the associations from HKEY_CLASSES_ROOT only (the machine's classes),
-# so it goes there, and the test puts the original association back.
+# A stand-in viewer for .chm files records the file it was asked to open.
 viewer_log=$TW_ART/viewer.txt
-viewer_log_win=$(wine winepath -w "$viewer_log" 2>/dev/null | tr -d '\r')
-chm_class_before=$(rel_reg_value 'HKCR\.chm') || chm_class_before=
-rel_at_exit() {
-    if [ -n "$chm_class_before" ]; then
-        wine reg add 'HKCR\.chm' /ve /d "$chm_class_before" /f >/dev/null 2>&1
-    else
-        wine reg delete 'HKCR\.chm' /f >/dev/null 2>&1
-    fi
-    wine reg delete 'HKCR\TunewellTestViewer' /f >/dev/null 2>&1
-    return 0
-}
-wine reg add 'HKCR\TunewellTestViewer\shell\open\command' /ve \
-    /d "C:\\windows\\system32\\cmd.exe /c echo [%1]> \"$viewer_log_win\"" /f >/dev/null 2>&1 &&
-    wine reg add 'HKCR\.chm' /ve /d TunewellTestViewer /f >/dev/null 2>&1 ||
-    fail "cannot register the stand-in viewer"
+rel_at_exit() { chm_viewer_remove; }
+chm_viewer_install "$viewer_log"
 rm -f "$viewer_log"
 
 # Another working directory, with a help file of the same name that must
@@ -64,7 +49,7 @@ wait_for 30 "the stand-in viewer" grep -q ']' "$viewer_log"
 asked=$(tr -d '\r' <"$viewer_log" | sed -n 's/^\[\(.*\)\] *$/\1/p' | tr -d '"')
 note "the viewer was asked for: $asked"
 [ -n "$asked" ] || fail "the viewer got no file name: $(cat "$viewer_log")"
-asked_unix=$(wine winepath -u "$asked" 2>/dev/null | tr -d '\r')
+asked_unix=$(unix_path "$asked")
 assert_eq "$(realpath "$installed_help")" "$(realpath -m "$asked_unix")" "the help file Help opened"
 assert_false "the menu closed" -- probe menu
 

@@ -57,7 +57,7 @@ grep -a -i -q -e "$target_pattern" <(cat "$REL_SHORTCUT"; iconv -f UTF-16LE -t U
 
 # The entry in Settings > Apps, and no sign-in entry.
 while IFS='|' read -r name expected; do
-    assert_eq "$expected" "$(rel_reg_value "$REL_UNINSTALL_KEY" "$name")" "uninstall entry $name"
+    assert_eq "$expected" "$(reg_value "$REL_UNINSTALL_KEY" "$name")" "uninstall entry $name"
 done <<EOF
 DisplayName|Tunewell
 DisplayVersion|2.0
@@ -67,7 +67,7 @@ DisplayIcon|$REL_INSTDIR_WIN\\tunewell.exe,0
 UninstallString|"$REL_INSTDIR_WIN\\uninstall.exe"
 QuietUninstallString|"$REL_INSTDIR_WIN\\uninstall.exe" /S
 EOF
-assert_false "sign-in entry without /AUTOSTART" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+assert_false "sign-in entry without /AUTOSTART" -- reg_value "$REL_RUN_KEY" Tunewell
 # A silent installation starts Tunewell only when asked to: Exec would have
 # created the process before the installer ended.
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after a silent installation"
@@ -88,9 +88,9 @@ while IFS='|' read -r options run_entry; do
     # shellcheck disable=SC2086
     rel_install $options || fail "the installation with '$options' failed"
     if [ "$run_entry" = - ]; then
-        assert_false "sign-in entry after '$options'" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+        assert_false "sign-in entry after '$options'" -- reg_value "$REL_RUN_KEY" Tunewell
     else
-        assert_eq "$run_entry" "$(rel_reg_value "$REL_RUN_KEY" Tunewell)" "sign-in entry after '$options'"
+        assert_eq "$run_entry" "$(reg_value "$REL_RUN_KEY" Tunewell)" "sign-in entry after '$options'"
     fi
     assert_true "the earlier Tunewell closed by '$options'" -- probe gone "$running_app"
     running_app=$(wait_running_with_icon) || exit 1
@@ -114,7 +114,7 @@ TW_EXE=$installed_exe
 tw_start
 tw_wait_windows 60
 wait_value 60 "$((icons_before + 1))" rel_tray_icons
-assert_eq "\"$REL_INSTDIR_WIN\\tunewell.exe\"" "$(rel_reg_value "$REL_RUN_KEY" Tunewell)" \
+assert_eq "\"$REL_INSTDIR_WIN\\tunewell.exe\"" "$(reg_value "$REL_RUN_KEY" Tunewell)" \
     "sign-in entry before the removal"
 
 rel_uninstall 90
@@ -126,7 +126,7 @@ wait_value 60 "$icons_before" rel_tray_icons
 assert_false "installation folder after the removal" -- test -e "$REL_INSTDIR"
 assert_false "Start menu shortcut after the removal" -- test -e "$REL_SHORTCUT"
 assert_false "uninstall entry after the removal" -- rel_key_exists "$REL_UNINSTALL_KEY"
-assert_false "sign-in entry after the removal" -- rel_reg_value "$REL_RUN_KEY" Tunewell
+assert_false "sign-in entry after the removal" -- reg_value "$REL_RUN_KEY" Tunewell
 traces_after=$(rel_traces)
 if [ "$traces_after" != "$traces_before" ]; then
     diff <(echo "$traces_before") <(echo "$traces_after") >&2 || true

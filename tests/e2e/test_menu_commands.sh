@@ -30,30 +30,10 @@ TW_EXE=$app_dir/tunewell.exe
 # shellcheck disable=SC2034 # tw_start's working directory
 TW_CWD=$elsewhere
 
-win_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
 # A stand-in viewer for .chm files records the file it was asked to open.
-# Wine looks up associations in HKEY_CLASSES_ROOT only, so it goes there, and
-# the association the prefix had is put back at the end.
 viewer_log=$TW_ART/viewer.txt
-viewer_bat=$TW_ART/viewer.bat
-printf '@echo [%%~1]>>"%s"\r\n' "$(win_path "$viewer_log")" >"$viewer_bat"
-chm_class_before=$(wine reg query 'HKCR\.chm' /ve 2>/dev/null | tr -d '\r' |
-    awk '$1 == "(Default)" { print $3 }')
-restore_chm_class() {
-    if [ -n "$chm_class_before" ]; then
-        wine reg add 'HKCR\.chm' /ve /d "$chm_class_before" /f >/dev/null 2>&1
-    else
-        wine reg delete 'HKCR\.chm' /f >/dev/null 2>&1
-    fi
-    wine reg delete 'HKCR\TunewellMenuTestViewer' /f >/dev/null 2>&1
-}
-at_exit restore_chm_class
-if ! wine reg add 'HKCR\TunewellMenuTestViewer\shell\open\command' /ve \
-    /d "\"$(win_path "$viewer_bat")\" \"%1\"" /f >/dev/null 2>&1 ||
-    ! wine reg add 'HKCR\.chm' /ve /d TunewellMenuTestViewer /f >/dev/null 2>&1; then
-    fail "cannot register the stand-in viewer"
-fi
+at_exit chm_viewer_remove
+chm_viewer_install "$viewer_log"
 
 mouse_move 640 400
 tw_start_with_icon
