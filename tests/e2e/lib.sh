@@ -47,6 +47,10 @@
 #   window_rect HWND             "L T R B";  window_size HWND: "W H"
 #   find_window CLASS [TEXT]     hwnd of a window of the program, or nothing
 #   msgbox_field KEY             one value of `twprobe msgbox --pid $TW_WINPID`
+#   program_dialogs              how many message boxes of the program are shown
+# The popup and its meter
+#   POPUP_WIDTH POPUP_HEIGHT METER_SEGMENTS
+#   lit_for POSITION MAX         how many segments that position lights
 # Paths and the registry
 #   win_path UNIX_PATH;  unix_path WINDOWS_PATH   the same file named the other way
 #   reg_value KEY [NAME]         prints a registry value (without NAME: the key's default
@@ -84,6 +88,9 @@
 #   fakeaudio ARGS...            runs fakeaudioctl.exe (reset COUNT CURRENT, get, log, fail ...)
 #   fakeaudio_reset COUNT CURRENT  a fresh device: COUNT steps at CURRENT, nothing failing,
 #                                an empty log (the test fails if it cannot be had)
+#   device_log                   its call log (fakeaudioctl log), one call a line
+#   device_current               its current step
+#   wait_current N [SECONDS]     until the current step is N (default 20 s)
 
 set -u
 
@@ -309,8 +316,36 @@ find_window() { # CLASS [TEXT]
     if [ -n "$TW_WINPID" ]; then probe find "$@" --pid "$TW_WINPID"; else probe find "$@"; fi
 }
 
+program_dialogs() {
+    local windows
+    [ -n "$TW_WINPID" ] || { echo "(the program is not running)"; return 1; }
+    windows=$(probe list "$TW_WINPID") || { echo "(twprobe list failed)"; return 1; }
+    awk '$3 == 1 && $4 == "#32770" { n++ } END { print n + 0 }' <<<"$windows"
+}
+
 msgbox_field() { # KEY
     probe msgbox ${TW_WINPID:+--pid "$TW_WINPID"} | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'
+}
+
+# --- the popup and its meter ----------------------------------------------------
+
+POPUP_WIDTH=26
+POPUP_HEIGHT=163
+METER_SEGMENTS=33
+
+# Exact rational rounding to nearest, ties to even. The meter computes in
+# extended precision; for the positions these tests use the two agree (its
+# precision-sensitive cases are tested natively).
+round_half_even() { # NUMERATOR DENOMINATOR
+    local q=$(($1 / $2)) r=$(($1 % $2))
+    if ((2 * r > $2 || (2 * r == $2 && q % 2 == 1))); then q=$((q + 1)); fi
+    echo "$q"
+}
+
+lit_for() { # POSITION MAX
+    local percent
+    percent=$(round_half_even $((100 * $1)) "$2")
+    round_half_even $((METER_SEGMENTS * percent)) 100
 }
 
 # --- paths, the registry, a stand-in help viewer -------------------------------
@@ -550,6 +585,19 @@ fakeaudio() { _tw_tool "$TW_ART/fakeaudio.log" "$TW_FAKEAUDIOCTL" "$@"; }
 
 fakeaudio_reset() { # COUNT CURRENT
     fakeaudio reset "$1" "$2" >/dev/null || fail "fakeaudioctl reset failed"
+}
+
+# A failed read prints a line no assertion expects, rather than nothing.
+device_log() {
+    local log
+    log=$(fakeaudio log) || { echo "(fakeaudioctl log failed)"; return 1; }
+    tr -d '\r' <<<"$log"
+}
+
+device_current() { fakeaudio get | tr -d '\r' | sed -n 's/^current=\([0-9]*\) .*/\1/p'; }
+
+wait_current() { # N [SECONDS]
+    wait_value "${2:-20}" "$1" device_current
 }
 
 tw_bench

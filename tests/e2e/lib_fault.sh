@@ -24,7 +24,6 @@
 #                                call, "... failed" for a failing call
 #   read_sequence                the failing reads of the step information, counted
 # Message boxes
-#   program_dialogs              the program's visible message boxes, counted
 #   dialog_field KEY             one field of `probe msgbox` for the program's box
 #   no_dialog_for SECONDS        fails if a message box of the program shows within
 #                                SECONDS
@@ -110,10 +109,6 @@ step_sequence() {
 read_sequence() { fakeaudio log | tr -d '\r' | awk '$1 == "GetVolumeStepInfo" && $4 == "failed" { n++ } END { print n + 0 }'; }
 
 # --- message boxes -----------------------------------------------------------------
-
-program_dialogs() {
-    probe list "$TW_WINPID" | awk '$3 == 1 && $4 == "#32770" { n++ } END { print n + 0 }'
-}
 
 dialog_field() { # KEY
     probe msgbox --pid "$TW_WINPID" | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'

@@ -25,21 +25,15 @@
 #   meter_reading FILE         33 letters, top segment first: G/g lit/dark lime,
 #                              R/r lit/dark red, ? anything else
 #   meter_expected LIT         the reading of the popup's meter with LIT segments lit
-#   lit_for POSITION MAX       how many segments that position lights
 #   wait_meter LIT [SECONDS]   until the shown popup's meter has LIT segments lit
 #   check_popup_window WHEN    the popup's lasting attributes: shape, opacity, top-most,
 #                              owner, no taskbar button (WHEN names the moment)
-# The simulated device
-#   device_log                 its call log (fakeaudioctl log), one call a line
-#   device_current             its current step
-#   wait_current N [SECONDS]   until the current step is N
 #   step_calls                 the step calls of its log, one word each: up, down,
 #                              "up-failed", "down-failed"
 # Messages to the program, through its own loop
 #   post_wheel DELTA [KEYS]    WM_MOUSEWHEEL to the popup
 #   post_hotkey ID             WM_HOTKEY to the application window
 # Message boxes
-#   program_dialogs            how many message boxes of the program are shown
 #   wait_no_dialog [SECONDS]
 # Helper programs
 #   helper_start LOG ARGS...   starts twprobe.exe ARGS in the background, output to
@@ -55,10 +49,7 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-POPUP_WIDTH=26
-POPUP_HEIGHT=163
 METER_TOP=28
-METER_SEGMENTS=33
 METER_RED_SEGMENTS=11
 TRAY_CALLBACK=WM_USER+1
 POPUP_LEFT=
@@ -183,21 +174,6 @@ meter_expected() { # LIT
     echo "$out"
 }
 
-# Exact rational rounding to nearest, ties to even. The meter computes in
-# extended precision; for the positions these tests use the two agree (its
-# precision-sensitive cases are tested natively).
-round_half_even() { # NUMERATOR DENOMINATOR
-    local q=$(($1 / $2)) r=$(($1 % $2))
-    if ((2 * r > $2 || (2 * r == $2 && q % 2 == 1))); then q=$((q + 1)); fi
-    echo "$q"
-}
-
-lit_for() { # POSITION MAX
-    local percent
-    percent=$(round_half_even $((100 * $1)) "$2")
-    round_half_even $((METER_SEGMENTS * percent)) 100
-}
-
 wait_meter() { # LIT [SECONDS]
     local expected last=
     expected=$(meter_expected "$1")
@@ -235,19 +211,6 @@ check_popup_window() { # WHEN
 
 # --- the simulated device --------------------------------------------------------
 
-# A failed read prints a line no assertion expects, rather than nothing.
-device_log() {
-    local log
-    log=$(fakeaudio log) || { echo "(fakeaudioctl log failed)"; return 1; }
-    tr -d '\r' <<<"$log"
-}
-
-device_current() { fakeaudio get | tr -d '\r' | sed -n 's/^current=\([0-9]*\) .*/\1/p'; }
-
-wait_current() { # N [SECONDS]
-    wait_value "${2:-20}" "$1" device_current
-}
-
 step_calls() {
     device_log | awk '
         $1 == "VolumeStepUp" { print ($3 == "failed" ? "up-failed" : "up") }
@@ -270,13 +233,6 @@ post_hotkey() { # ID
 }
 
 # --- message boxes -------------------------------------------------------------------
-
-program_dialogs() {
-    local windows
-    [ -n "$TW_WINPID" ] || { echo "(the program is not running)"; return 1; }
-    windows=$(probe list "$TW_WINPID") || { echo "(twprobe list failed)"; return 1; }
-    awk '$3 == 1 && $4 == "#32770" { n++ } END { print n + 0 }' <<<"$windows"
-}
 
 wait_no_dialog() { # [SECONDS]
     wait_value "${1:-20}" 0 program_dialogs

@@ -31,8 +31,6 @@
 #   meter_pattern                the meter's 33 segments, top first: L lit, u unlit, ?
 #   expected_pattern POS MAX     what the meter shows at that position
 # The simulated device
-#   device_current               its current step
-#   wait_current SECONDS N       until the current step is N
 #   wait_steps SECONDS N         until the current step has moved N steps from
 #                                STEP_BASE (set it first: STEP_BASE=$(device_current))
 #   wait_device_still SECONDS    until the current step stays put for half a second
@@ -45,7 +43,6 @@
 #   stop_other_icons
 
 TRAY_TICK_MS=80
-POPUP_HEIGHT=163
 
 # --- clean-up ------------------------------------------------------------------
 
@@ -184,23 +181,16 @@ meter_pattern() {
 # them, P the position in per cent, each rounded to even on a tie (the tests
 # keep clear of ties).
 expected_pattern() { # POSITION MAX
-    awk -v pos="$1" -v max="$2" '
-        function nearest(x,  f) { f = int(x); return (x - f > 0.5 || (x - f == 0.5 && f % 2)) ? f + 1 : f }
-        BEGIN {
-            lit = nearest(33 * nearest(pos * 100 / max) / 100)
-            for (a = 1; a <= 33; a++) s = s (a > 33 - lit ? "L" : "u")
-            print s
-        }'
+    local lit a pattern=
+    lit=$(lit_for "$1" "$2")
+    for ((a = 1; a <= METER_SEGMENTS; a++)); do
+        if ((a > METER_SEGMENTS - lit)); then pattern+=L; else pattern+=u; fi
+    done
+    echo "$pattern"
 }
 
 # --- the simulated device ------------------------------------------------------------
 
-device_current() { fakeaudio get | sed -n 's/^current=\([0-9]*\) .*/\1/p'; }
-
-_tray_current_is() { [ "$(device_current)" = "$1" ]; }
-wait_current() { # SECONDS N
-    wait_for "$1" "the device at step $2 (now $(device_current))" _tray_current_is "$2"
-}
 
 _tray_moved() {
     local now

@@ -66,10 +66,10 @@ for absence in "${absences[@]}"; do
     fakeaudio ok >/dev/null || fail "fakeaudioctl ok"
     fakeaudio clearlog >/dev/null
     try_step hotkey 1
-    wait_current 20 $((level + 1))
+    wait_current $((level + 1)) 20
     wait_value 10 "$(expected_pattern $((level + 1)) "$max")" meter_pattern
     try_step wheel -120
-    wait_current 20 "$level"
+    wait_current "$level" 20
     wait_value 10 "$(expected_pattern "$level" "$max")" meter_pattern
     assert_eq "up $((level + 1))
 down $level" "$(step_sequence)" "the steps once the device is back"

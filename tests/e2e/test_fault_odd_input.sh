@@ -75,7 +75,7 @@ assert_eq "posted 1000" "$(probe postn 1000 "$TW_TRAY_HWND" WM_USER+1 0 "$((0x20
 # Posted after the flood, the hot key's step comes after every move in it.
 probe post "$app" WM_HOTKEY 1 0 >/dev/null
 current=$((current + 1))
-wait_current 30 "$current"
+wait_current "$current" 30
 assert_eq "$popup_rect" "$(window_rect "$TW_FORM_HWND")" "the popup's place after the flood"
 assert_true "the popup up after the flood" -- popup_visible
 # 8 pixels right of the origin is 20 from where the flood found the pointer:

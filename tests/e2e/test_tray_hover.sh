@@ -46,13 +46,13 @@ assert_true "the popup still up 10 pixels from the hover origin" -- popup_visibl
 wait_value 10 "$(expected_pattern 40 100)" meter_pattern
 assert_true "the popup in the foreground before the wheel" -- popup_foreground
 probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam 120)" 0 >/dev/null || fail "wheel up not posted"
-wait_current 10 41
+wait_current 41 10
 wait_value 10 "$(expected_pattern 41 100)" meter_pattern
 for _ in 1 2 3 4; do
     probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam -120)" 0 >/dev/null ||
         fail "wheel down not posted"
 done
-wait_current 10 37
+wait_current 37 10
 wait_value 10 "$(expected_pattern 37 100)" meter_pattern
 screenshot wheel
 
