@@ -12,6 +12,8 @@
 # Showing and reading the popup
 #   park_cursor                the cursor to a spot away from the icon and the popup's
 #                              places, so a start does not begin with a hover
+#   tw_start_settled [ARGS]    starts the program and waits until its start-up is over:
+#                              the windows exist and the popup was shown and hidden
 #   popup_show_at X Y          cursor to (X, Y), then the tray icon's "mouse moved"
 #                              callback as the shell sends it: the popup shows at
 #                              PlaceNear's place and becomes the foreground window;
@@ -30,6 +32,9 @@
 #                              owner, no taskbar button (WHEN names the moment)
 #   step_calls                 the step calls of its log, one word each: up, down,
 #                              "up-failed", "down-failed"
+#   hot_keys_up_and_back FROM COUNT
+#                              Alt+NumPad plus, then minus, pressed for real: the device
+#                              and the shown meter one step up from FROM of COUNT, and back
 # Messages to the program, through its own loop
 #   post_wheel DELTA [KEYS]    WM_MOUSEWHEEL to the popup
 #   post_hotkey ID             WM_HOTKEY to the application window
@@ -97,6 +102,12 @@ park_cursor() {
 }
 
 popup_visible_is() { [ "$(probe_get "$TW_FORM_HWND" visible)" = "$1" ]; }
+
+tw_start_settled() { # [ARGS]
+    tw_start "$@"
+    tw_wait_windows 60
+    wait_for 20 "the start-up hide" popup_visible_is 0
+}
 
 popup_show_at() { # X Y
     wait_for 20 "the popup hidden before showing it" popup_visible_is 0
@@ -216,6 +227,15 @@ step_calls() {
         $1 == "VolumeStepUp" { print ($3 == "failed" ? "up-failed" : "up") }
         $1 == "VolumeStepDown" { print ($3 == "failed" ? "down-failed" : "down") }
         $1 == "(fakeaudioctl" { print }'
+}
+
+hot_keys_up_and_back() { # FROM COUNT
+    key alt+KP_Add
+    wait_current $(($1 + 1))
+    wait_meter "$(lit_for $(($1 + 1)) "$2")"
+    key alt+KP_Subtract
+    wait_current "$1"
+    wait_meter "$(lit_for "$1" "$2")"
 }
 
 # --- messages to the program -------------------------------------------------------

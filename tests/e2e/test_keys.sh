@@ -11,9 +11,7 @@ tw_require
 fakeaudio_require
 fakeaudio_reset 51 25
 park_cursor
-tw_start
-tw_wait_windows 60
-wait_for 20 "the start-up hide" popup_visible_is 0
+tw_start_settled
 
 # A holder of Alt+NumPad times: once it has that key, the system has routed
 # every key pressed before it.
@@ -46,12 +44,7 @@ popup_show_at 400 400
 assert_eq "up
 down" "$(step_calls)" "the steps of the hot keys"
 wait_meter "$(lit_for 25 51)"
-key alt+KP_Add
-wait_current 26
-wait_meter "$(lit_for 26 51)"
-key alt+KP_Subtract
-wait_current 25
-wait_meter "$(lit_for 25 51)"
+hot_keys_up_and_back 25 51
 
 # The wheel, posted to the popup in front as the system posts it to the window
 # with the focus. Each row: distance, key flags (MK_SHIFT 4, MK_CONTROL 8),

@@ -17,11 +17,9 @@ while read -r held held_keys free_keys free_step; do
     helper_wait hold.log "registered 1"
     fakeaudio_reset 51 25
     park_cursor
-    tw_start
-    tw_wait_windows 60
     # The loop shows and hides the popup only after the start-up is done, so a
     # report made at start-up would be open by now.
-    wait_for 20 "the start-up hide" popup_visible_is 0
+    tw_start_settled
     assert_eq 0 "$(program_dialogs)" "message boxes at start-up"
     assert_eq "alt+subtract 0
 alt+add 0" "$(probe tryhotkeys)" "the hot keys taken (one by each program)"

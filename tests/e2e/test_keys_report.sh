@@ -17,9 +17,7 @@ helper_start hold.log hotkey-hold alt+multiply 600
 helper_wait hold.log "registered 1"
 holder_presses() { grep -c '^hotkey 1$' "$TW_ART/hold.log"; }
 
-tw_start
-tw_wait_windows 60
-wait_for 20 "the start-up hide" popup_visible_is 0
+tw_start_settled
 popup_show_at 400 400
 wait_meter "$(lit_for 25 51)"
 

@@ -12,9 +12,7 @@ fakeaudio_require
 # 50 of 51 steps: 98 percent, 32 of the 33 segments lit, red ones among them.
 fakeaudio_reset 51 50
 park_cursor
-tw_start
-tw_wait_windows 60
-wait_for 20 "the start-up hide" popup_visible_is 0
+tw_start_settled
 
 # The region read back from the window: the picture's non-silver pixels within
 # the window's 26 x 163, a few of them named.

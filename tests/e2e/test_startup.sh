@@ -63,12 +63,7 @@ wait_meter "$(lit_for 25 51)"
 screenshot shown
 
 # The hot keys step the device and the meter through the message loop.
-key alt+KP_Add
-wait_current 26
-wait_meter "$(lit_for 26 51)"
-key alt+KP_Subtract
-wait_current 25
-wait_meter "$(lit_for 25 51)"
+hot_keys_up_and_back 25 51
 assert_eq "up
 down
 up

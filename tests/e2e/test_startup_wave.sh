@@ -18,9 +18,7 @@ bench_set_windows_version tunewell-wave.exe winxp || fail "could not set the rep
 
 fakeaudio_reset 51 25
 park_cursor
-tw_start
-tw_wait_windows 60
-wait_for 20 "the start-up hide" popup_visible_is 0
+tw_start_settled
 assert_eq 0 "$(program_dialogs)" "message boxes at start-up"
 
 popup_show_at 400 400
