@@ -71,15 +71,6 @@ open_menu() {
     mouse_move "$x" $((y - 12))
 }
 menu_closed() { ! probe menu >/dev/null; }
-# A key for the open menu: an access key or Escape. A key that left the menu
-# open, lost on its way through X on a loaded machine, is pressed once more; a
-# key the menu does not take leaves it open either way.
-press_in_menu() { # KEY
-    key "$1"
-    wait_until 3 menu_closed >/dev/null && return 0
-    note "the menu is still open after '$1': pressing it once more"
-    key "$1"
-}
 dialogs() { probe list "$TW_WINPID" | awk '$3 == 1 && $4 == "#32770" { print $1 }'; }
 
 # Opened at the cursor. Near the bottom of the screen it opens upwards: its
@@ -94,12 +85,12 @@ assert_num "$((left - x))" -ge -1 "the menu's left edge"
 assert_num "$((left - x))" -le 1 "the menu's left edge"
 assert_num "$bottom" -le $((y + 1)) "the menu's bottom"
 assert_num "$bottom" -ge $((y - 30)) "the menu's bottom"
-press_in_menu Escape
+key Escape
 wait_for 10 "the menu to close on Escape" menu_closed
 
 # About: the box owned by the popup, which hides.
 open_menu
-press_in_menu a
+key a
 box=$(probe msgbox --pid "$TW_WINPID" --wait 10) || fail "no About box"
 screenshot about
 assert_contains "caption About" "$box" "About box"
@@ -114,7 +105,7 @@ about=$(dialogs)
 # The box's modal loop keeps the icon answering: the popup comes up and the
 # menu opens again, but About chosen now leaves the one box and the popup.
 open_menu
-press_in_menu a
+key a
 wait_for 10 "the menu to close on A" menu_closed
 hold_value 1.5 "$about" dialogs
 assert_true "the popup up after a second About" -- popup_visible
@@ -124,7 +115,7 @@ wait_value 10 "" dialogs
 
 # Once the box is closed About works again.
 open_menu
-press_in_menu a
+key a
 box=$(probe msgbox --pid "$TW_WINPID" --wait 10) || fail "no About box after the first one closed"
 probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
 wait_value 10 "" dialogs
@@ -133,7 +124,7 @@ wait_value 10 "" dialogs
 # opens, not even the decoy in the working directory, and nothing is said.
 rm -f "$viewer_log"
 open_menu
-press_in_menu h
+key h
 wait_for 10 "the menu to close on H" menu_closed
 wait_for 10 "the popup hidden by Help" popup_hidden
 help_said_nothing() {
@@ -146,7 +137,7 @@ hold_for 3 "Help without a help file" help_said_nothing
 # Help with TWHelp.chm beside the program: the viewer gets its full path.
 echo "Tunewell's help" >"$app_dir/TWHelp.chm"
 open_menu
-press_in_menu h
+key h
 viewer_asked() { grep -q ']' "$viewer_log" 2>/dev/null; }
 wait_for 30 "the stand-in viewer" viewer_asked
 assert_eq "[$(win_path "$app_dir/TWHelp.chm")]" "$(tr -d '\r' <"$viewer_log")" "the file Help opened"
@@ -157,7 +148,7 @@ assert_eq "" "$(dialogs)" "dialogs after Help"
 # another program and the icon has gone.
 icons_before=$(tray_icon_count)
 open_menu
-press_in_menu e
+key e
 tw_wait_exit 30 || fail "the program did not end after Exit"
 assert_eq 0 "$TW_EXIT_CODE" "exit code"
 assert_eq "alt+subtract 1
