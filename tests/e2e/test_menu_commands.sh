@@ -122,8 +122,8 @@ probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
 wait_value 10 "" dialogs
 
 # Opened by a double-click of either button, closed by a click elsewhere,
-# opened again: About still shows its box. A right double-click makes no
-# foreground request before the menu's own.
+# opened again: About still shows its box. A right double-click brings no
+# click, and so none of the click's foreground request.
 for button in 1 3; do
     open_menu "$button"
     mouse_move 200 200
