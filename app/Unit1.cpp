@@ -266,8 +266,8 @@ void TTunewellForm::ShowNear(int X, int Y)
     // send it: under the cursor (Windows 10 and later) that is the taskbar.
     TakeWheel();
     // In front where the system allows it. A hover is input to the taskbar,
-    // not to this program, so the request is often refused; the wheel no
-    // longer depends on it, and a refusal goes unremarked.
+    // not to this program, so the request is often refused; the wheel does
+    // not depend on it, and a refusal goes unremarked.
     if (::GetForegroundWindow() != Handle())
         ::SetForegroundWindow(Handle());
 }
