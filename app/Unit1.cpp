@@ -8,6 +8,8 @@
 #include "input/MessageHook.h"
 #include "popup/Placement.h"
 #include "popup/RegionFromPicture.h"
+#include "popup/StartupHide.h"
+#include "popup/StartupHideTimer.h"
 
 #include <shellapi.h>
 
@@ -17,16 +19,14 @@ input::TrayState Tray;
 
 namespace {
 
-constexpr UINT_PTR kHideTimerId = 123456;
-constexpr UINT kHideDelay = 50;
+// The start-up show's one-shot hide.
+popup::StartupHide StartupShow;
 
 void CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
     try {
-        if (TunewellForm) {
-            TunewellForm->Hide();
-            ::KillTimer(TunewellForm->Handle(), kHideTimerId);
-        }
+        if (TunewellForm)
+            popup::ApplyStartupHideStep(*TunewellForm, StartupShow.TimerFired(), &HideTimerProc);
     } catch (...) {
         fw::ReportCurrentException();
     }
@@ -34,7 +34,7 @@ void CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD)
 
 void StartHideTimer()
 {
-    ::SetTimer(TunewellForm->Handle(), kHideTimerId, kHideDelay, &HideTimerProc);
+    popup::ApplyStartupHideStep(*TunewellForm, StartupShow.Activated(), &HideTimerProc);
 }
 
 // What the tray's state machine needs of the form and the platform.
@@ -262,17 +262,23 @@ void TTunewellForm::ShowNear(int X, int Y)
     SetLeft(at.Left);
     SetTop(at.Top);
     Show();
-    // The wheel reaches the program only while its window has the focus.
-    if (::GetForegroundWindow() != Handle()) {
-        if (!::SetForegroundWindow(Handle()))
-            ::MessageBeep(MB_OK);
-    }
+    // The wheel comes to the popup while it is up, wherever the system would
+    // send it: under the cursor (Windows 10 and later) that is the taskbar.
+    TakeWheel();
+    // In front where the system allows it. A hover is input to the taskbar,
+    // not to this program, so the request is often refused; the wheel does
+    // not depend on it, and a refusal goes unremarked.
+    if (::GetForegroundWindow() != Handle())
+        ::SetForegroundWindow(Handle());
 }
 
 void TTunewellForm::FormShow(fw::TObject*)
 {
     // Keeps the program off the taskbar at every show.
     ::ShowWindow(fw::Application->Handle(), SW_HIDE);
+    // The start-up show hides itself even when Windows never activates it,
+    // as it may not for a program started at sign-in.
+    popup::ApplyStartupHideStep(*this, StartupShow.Shown(), &HideTimerProc);
 }
 
 void TTunewellForm::FormActivate(fw::TObject*)

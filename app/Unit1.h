@@ -54,7 +54,8 @@ public:
     void StepDown();
     // Opens the backend, reads the volume and sets the meter's range and position.
     void InitVolume();
-    // Places the popup just above the point, shows it and asks for the foreground.
+    // Places the popup just above the point, shows it, takes the wheel for it
+    // and asks for the foreground.
     void ShowNear(int X, int Y);
 
 protected:

@@ -223,6 +223,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {}
 
 TForm::~TForm()
 {
+    // No wheel is posted to a window on its way out.
+    wheelRoute_.Remove();
     // The controls go first: they still speak to this form while they are freed.
     DestroyComponents();
     if (tooltip_)
@@ -277,11 +279,20 @@ void TForm::Show()
 
 void TForm::Hide()
 {
+    // Every hide passes here, whoever asks for it: the wheel goes back to the
+    // window under the cursor, and a hidden program has no hook to wake it.
+    wheelRoute_.Remove();
     if (!visible_)
         return;
     visible_ = false;
     if (HandleAllocated())
         ::ShowWindow(WindowHandle(), SW_HIDE);
+}
+
+void TForm::TakeWheel() noexcept
+{
+    if (visible_ && HandleAllocated())
+        wheelRoute_.Install(WindowHandle());
 }
 
 void TForm::Close()

@@ -2,6 +2,7 @@
 // The application object, forms, the picture control and the message hook.
 
 #include "framework/Controls.h"
+#include "framework/WheelRoute.h"
 #include "framework/Window.h"
 
 #include <functional>
@@ -121,8 +122,15 @@ public:
 
     bool Visible() const noexcept { return visible_; }
     void Show();
+    // Hides the form; it takes the wheel no longer.
     void Hide();
     void Close();
+    // While the form stays shown, every vertical wheel event comes to it as a
+    // WM_MOUSEWHEEL, whatever window is under the cursor (see WheelRoute).
+    // Its hide and its destruction end that. Nothing happens while the form is
+    // hidden, or a second time while it is shown.
+    void TakeWheel() noexcept;
+    bool TakesWheel() const noexcept { return wheelRoute_.Installed(); }
 
 protected:
     // The window class name: the form's class name.
@@ -137,6 +145,7 @@ private:
     void ApplyHintDelays() noexcept;
 
     bool visible_ = false;
+    WheelRoute wheelRoute_;
     HWND tooltip_ = nullptr;
     bool hintsCreated_ = false;
 };

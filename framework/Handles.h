@@ -46,6 +46,9 @@ struct DcCloser { void operator()(HDC h) const noexcept { ::DeleteDC(h); } };
 struct MenuCloser { void operator()(HMENU h) const noexcept { ::DestroyMenu(h); } };
 struct IconCloser { void operator()(HICON h) const noexcept { ::DestroyIcon(h); } };
 struct WindowCloser { void operator()(HWND h) const noexcept { ::DestroyWindow(h); } };
+// The result is not looked at: the system may have removed the hook already
+// (a low-level hook that keeps timing out), and the handle is gone either way.
+struct HookCloser { void operator()(HHOOK h) const noexcept { ::UnhookWindowsHookEx(h); } };
 
 using UniqueRegion = UniqueHandle<HRGN, GdiObjectCloser>;
 using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectCloser>;
@@ -54,6 +57,7 @@ using UniqueDc = UniqueHandle<HDC, DcCloser>;
 using UniqueMenu = UniqueHandle<HMENU, MenuCloser>;
 using UniqueIcon = UniqueHandle<HICON, IconCloser>;
 using UniqueWindow = UniqueHandle<HWND, WindowCloser>;
+using UniqueHook = UniqueHandle<HHOOK, HookCloser>;
 
 // A DC borrowed from a window with GetDC, given back with ReleaseDC.
 class WindowDc {

@@ -53,7 +53,14 @@ void TPopupMenu::Popup(int x, int y)
             ::AppendMenuW(menu.get(), MF_STRING, items_[i]->Command(), captions[i].c_str());
     }
     HWND owner = Application ? Application->Handle() : nullptr;
+    // The platform's rule for a menu opened from the notification area: it
+    // closes on a click elsewhere only while its owner is the foreground
+    // window, so the owner is brought there first, whatever earlier request
+    // was refused or never made; and the WM_NULL posted once it has closed
+    // lets the next one open properly instead of closing at once.
+    ::SetForegroundWindow(owner);
     ::TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+    ::PostMessageW(owner, WM_NULL, 0, 0);
 }
 
 bool TPopupMenu::DispatchCommand(unsigned command)

@@ -34,7 +34,9 @@ public:
 
     // Opens the menu with its top-left corner at the screen point and returns
     // when it has closed. The chosen item's command goes to the application
-    // window, which runs the item's OnClick.
+    // window, which runs the item's OnClick. The application window is made
+    // the foreground window for the menu, as a menu of a notification icon
+    // needs.
     void Popup(int x, int y);
 
     // Runs the OnClick of the item with this command; false if there is none.

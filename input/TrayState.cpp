@@ -61,7 +61,8 @@ void TrayIconMouseUp(TrayState& state)
 
 void TrayIconClick(TrayPort& port)
 {
-    // The wheel reaches the program only while one of its windows is in front.
+    // In front, the popup also gets the wheel where the system sends it to
+    // the focus window.
     port.ForegroundPopup();
 }
 

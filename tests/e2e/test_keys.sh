@@ -46,8 +46,8 @@ down" "$(step_calls)" "the steps of the hot keys"
 wait_meter "$(lit_for 25 51)"
 hot_keys_up_and_back 25 51
 
-# The wheel, posted to the popup in front as the system posts it to the window
-# with the focus. Each row: distance, key flags (MK_SHIFT 4, MK_CONTROL 8),
+# The wheel, posted to the popup in front as a system that sends the wheel
+# to the focus window posts it (real notches: test_wheel_notches.sh). Each row: distance, key flags (MK_SHIFT 4, MK_CONTROL 8),
 # messages, the step each makes. Rows alternate so that every row moves the
 # device between 25 and 26 (or 29) and the meter with it.
 assert_eq 1 "$(probe_get "$TW_FORM_HWND" foreground)" "the popup in front"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The tray menu, as a user works it: a double-click on the icon opens it at
-# the cursor, its access keys choose the commands. About shows the program's
+# The tray menu, as a user works it: a double-click on the icon, left or
+# right, opens it at the cursor, a click elsewhere closes it, and it opens
+# again every time; its access keys choose the commands. About shows the program's
 # name, version and contact lines, and choosing About again while the box is
 # open does nothing. Help asks the .chm viewer for the TWHelp.chm beside the
 # program, even when the program was started in another directory that holds
@@ -53,14 +54,14 @@ menu_rect=
 # only as it is brought to the foreground: after a click on the desktop or a
 # closed message box it can stay with the desktop though the popup is in
 # front, so the test gives it back to the popup (x_focus_to).
-open_menu() {
+open_menu() { # [BUTTON: 1 left (default), 3 right]
     mouse_move 200 200
     mouse_click 1
     wait_for 10 "the popup to go when the pointer leaves" popup_hidden
     hover_icon "$x" "$y"
     wait_for 10 "the popup in the foreground" popup_foreground
     x_focus_to TunewellForm
-    xdotool click --repeat 2 --delay 80 1
+    xdotool click --repeat 2 --delay 80 "${1:-1}"
     local menu
     menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
     assert_contains "pid $TW_WINPID" "$menu" "the menu's process"
@@ -119,6 +120,23 @@ key a
 box=$(probe msgbox --pid "$TW_WINPID" --wait 10) || fail "no About box after the first one closed"
 probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
 wait_value 10 "" dialogs
+
+# Opened by a double-click of either button, closed by a click elsewhere,
+# opened again: About still shows its box. A right double-click brings no
+# click, and so none of the click's foreground request.
+for button in 1 3; do
+    open_menu "$button"
+    mouse_move 200 200
+    mouse_click 1
+    wait_for 10 "the menu to close on a click elsewhere (button $button)" menu_closed
+    open_menu "$button"
+    key a
+    probe msgbox --pid "$TW_WINPID" --wait 10 >/dev/null ||
+        fail "no About box from a menu opened again by button $button"
+    screenshot "about-after-reopen-$button"
+    probe press OK --pid "$TW_WINPID" >/dev/null || fail "cannot press OK"
+    wait_value 10 "" dialogs
+done
 
 # Help with no TWHelp.chm beside the program: the popup goes and nothing
 # opens, not even the decoy in the working directory, and nothing is said.

@@ -2,9 +2,10 @@
 # The loudspeaker in the notification area and the popup it shows when the
 # pointer comes to rest on it: the icon with its two-line tooltip; the popup
 # just above the cursor (kept clear of the work area's right end near the
-# screen's corner) and in the foreground, where the wheel steps the volume
-# and the meter follows; the popup staying up while the cursor stays within
-# 17 pixels of where the hover began, and going at 18.
+# screen's corner) and in the foreground, where a wheel message sent to the
+# focus window steps the volume and the meter follows; the popup staying up
+# while the cursor stays within 17 pixels of where the hover began, and going
+# at 18. Real notches with the pointer on the icon: test_wheel_notches.sh.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_tray.sh"
 
@@ -32,13 +33,15 @@ screenshot tooltip
 printf '%s\n' "$tips" | grep -qxF 'Tunewell\rDouble click for menu.' ||
     fail "the icon's tooltip: expected 'Tunewell\rDouble click for menu.', shown: $tips"
 
-# The wheel, with the popup in front. Under Wine a real wheel notch goes to
-# the window under the pointer, here explorer's taskbar, not to the focus
-# window as on Windows, so it never reaches the program from the icon. The
-# WM_MOUSEWHEEL that Windows would post to the popup, which has the focus, is
-# posted to it instead: it goes through the program's message loop and hook
-# exactly as a real one does. The pointer moves 10 pixels off the icon first
-# (the hover goes on) so that the tooltip leaves the meter uncovered.
+# The wheel, with the popup in front, as a system that sends the wheel to
+# the focus window delivers it (Windows 7 and 8, or Windows 10 and 11 with
+# "Scroll inactive windows when I hover over them" off): the bench, like
+# Windows 10 and 11 by default, sends a real notch to the window under the
+# pointer, so the WM_MOUSEWHEEL such a system posts to the popup, which has
+# the focus, is posted to it here. It goes through the program's message loop
+# and hook exactly as a real one does. The pointer moves 10 pixels off the
+# icon first (the hover goes on) so that the tooltip leaves the meter
+# uncovered.
 mouse_move $((x - 10)) "$y"
 no_tooltip() { ! probe tooltip >/dev/null; }
 wait_for 30 "the tooltip to go" no_tooltip

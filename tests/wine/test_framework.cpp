@@ -6,6 +6,7 @@
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "framework/TrayIcon.h"
+#include "tests/support/Pump.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -21,30 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Pumps the application's loop (hook included) until the predicate holds or
-// the time is up.
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (Clock::now() > end)
-            return false;
-        MSG msg;
-        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            fw::Application->ProcessMessage();
-        else
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
-
-void PumpFor(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
+using twtest::PumpFor;
+using twtest::PumpUntil;
 
 struct ReportSeen {
     std::wstring caption;

@@ -1,0 +1,58 @@
+#pragma once
+// What the low-level mouse hook of a form that takes the wheel (WheelRoute)
+// does with each mouse event. Windows 10 and later send the wheel to the
+// window under the cursor, not to the focus window; the hook takes every
+// vertical wheel event while the form is shown, swallows it and posts the
+// form the wheel message the focus window would have got, so that the message
+// reaches the application's loop and its hook like any other.
+
+#include <cstdint>
+
+namespace fw {
+
+constexpr std::uint32_t kMouseWheelMessage = 0x020A;  // WM_MOUSEWHEEL
+constexpr std::uint32_t kMouseHWheelMessage = 0x020E; // WM_MOUSEHWHEEL
+
+// The key and button flags of a wheel message's low word (MK_...).
+constexpr std::uint16_t kMkLButton = 0x0001;
+constexpr std::uint16_t kMkRButton = 0x0002;
+constexpr std::uint16_t kMkShift = 0x0004;
+constexpr std::uint16_t kMkControl = 0x0008;
+constexpr std::uint16_t kMkMButton = 0x0010;
+constexpr std::uint16_t kMkXButton1 = 0x0020;
+constexpr std::uint16_t kMkXButton2 = 0x0040;
+
+enum class WheelHookAction {
+    Pass,           // the event goes on, untouched, to the next hook
+    PostAndSwallow, // post the form a wheel message and end the event here
+};
+
+// code: the hook's code (a negative one: pass the event on unlooked at);
+// message: the mouse message the event stands for.
+WheelHookAction WheelHookActionFor(int code, bool formVisible, std::uint32_t message) noexcept;
+
+// The keys and buttons as GetAsyncKeyState reads them: the mouse buttons as
+// they are physically, before the user's button swap.
+struct PhysicalKeys {
+    bool LeftButton = false;
+    bool RightButton = false;
+    bool MiddleButton = false;
+    bool XButton1 = false;
+    bool XButton2 = false;
+    bool Control = false;
+    bool Shift = false;
+};
+
+// The wheel message's flags: the buttons as programs see them, the primary
+// and secondary traded when the user swapped them.
+std::uint16_t WheelKeyFlags(const PhysicalKeys& keys, bool buttonsSwapped) noexcept;
+
+// The posted message's wParam: the event's signed distance (the high word of
+// its mouseData) in the high word, the flags in the low word.
+std::uint32_t WheelMessageWParam(std::uint32_t mouseData, std::uint16_t keyFlags) noexcept;
+
+// The posted message's lParam: the event's screen point, each coordinate in
+// 16 bits as the system packs it.
+std::uint32_t WheelMessageLParam(std::int32_t x, std::int32_t y) noexcept;
+
+} // namespace fw
