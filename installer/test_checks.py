@@ -28,9 +28,7 @@ import subprocess
 import sys
 import zipfile
 
-import pefile
-
-from check_executable import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, resource_bytes,
+from check_executable import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, pefile, resource_bytes,
                               resource_entries)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
