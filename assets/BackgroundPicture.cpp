@@ -6,27 +6,27 @@
 
 namespace {
 
-constexpr uint32_t Black = 0x00000000u;
-constexpr uint32_t White = 0x00FFFFFFu;
+constexpr std::uint32_t Black = 0x00000000u;
+constexpr std::uint32_t White = 0x00FFFFFFu;
 
 [[noreturn]] void Fail(int lineNo, const std::string& what)
 {
     throw BackgroundMapError("background map line " + std::to_string(lineNo) + ": " + what);
 }
 
-std::optional<uint32_t> ParseRgbHex(const std::string& hex)
+std::optional<std::uint32_t> ParseRgbHex(const std::string& hex)
 {
     if (hex.size() != 6)
         return std::nullopt;
-    uint32_t rgb = 0;
+    std::uint32_t rgb = 0;
     for (char ch : hex) {
-        uint32_t digit;
+        std::uint32_t digit;
         if (ch >= '0' && ch <= '9')
-            digit = uint32_t(ch - '0');
+            digit = std::uint32_t(ch - '0');
         else if (ch >= 'a' && ch <= 'f')
-            digit = uint32_t(ch - 'a' + 10);
+            digit = std::uint32_t(ch - 'a' + 10);
         else if (ch >= 'A' && ch <= 'F')
-            digit = uint32_t(ch - 'A' + 10);
+            digit = std::uint32_t(ch - 'A' + 10);
         else
             return std::nullopt;
         rgb = rgb << 4 | digit;
@@ -39,9 +39,9 @@ std::optional<uint32_t> ParseRgbHex(const std::string& hex)
 
 BmpImage BackgroundFromMap(const std::string& mapText)
 {
-    std::array<std::optional<uint32_t>, 128> palette{};
+    std::array<std::optional<std::uint32_t>, 128> palette{};
     BmpImage image(BackgroundWidth, BackgroundHeight, Black);
-    int32_t rows = 0;
+    std::int32_t rows = 0;
 
     std::istringstream in(mapText);
     std::string line;
@@ -72,7 +72,7 @@ BmpImage BackgroundFromMap(const std::string& mapText)
                 Fail(lineNo, "more than " + std::to_string(BackgroundMapRows) + " rows");
             if (pixels.size() != std::size_t(BackgroundWidth))
                 Fail(lineNo, "a row must have " + std::to_string(BackgroundWidth) + " pixels");
-            for (int32_t x = 0; x < BackgroundWidth; ++x) {
+            for (std::int32_t x = 0; x < BackgroundWidth; ++x) {
                 const unsigned char ch = static_cast<unsigned char>(pixels[std::size_t(x)]);
                 if (ch >= palette.size() || !palette[ch])
                     Fail(lineNo, std::string("undeclared colour '") + char(ch) + "'");
@@ -90,8 +90,8 @@ BmpImage BackgroundFromMap(const std::string& mapText)
     // The panel under the meter: black frame row, white inside with black
     // sides, black bottom row. Black is the picture's transparent colour, so
     // the frame is what the form's background shows through.
-    for (int32_t y = BackgroundMapRows + 1; y < BackgroundHeight - 1; ++y)
-        for (int32_t x = 1; x < BackgroundWidth - 1; ++x)
+    for (std::int32_t y = BackgroundMapRows + 1; y < BackgroundHeight - 1; ++y)
+        for (std::int32_t x = 1; x < BackgroundWidth - 1; ++x)
             image.SetPixel(x, y, White);
     return image;
 }

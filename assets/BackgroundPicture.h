@@ -14,13 +14,14 @@
 
 #include "assets/BmpFile.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
-constexpr int32_t BackgroundWidth = 27;
-constexpr int32_t BackgroundHeight = 166;
+constexpr std::int32_t BackgroundWidth = 27;
+constexpr std::int32_t BackgroundHeight = 166;
 // Rows 0-28 come from the map; from row 29 down the picture is the panel.
-constexpr int32_t BackgroundMapRows = 29;
+constexpr std::int32_t BackgroundMapRows = 29;
 
 class BackgroundMapError : public std::runtime_error {
 public:

@@ -4,66 +4,67 @@ namespace {
 
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40;
-constexpr uint32_t BiRgb = 0;
-constexpr int32_t PixelsPerMetre = 3780;
+constexpr std::uint32_t BiRgb = 0;
+constexpr std::int32_t PixelsPerMetre = 3780;
 
-uint32_t ReadU32(const uint8_t* p)
+std::uint32_t ReadU32(const std::uint8_t* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-int32_t ReadI32(const uint8_t* p)
+std::int32_t ReadI32(const std::uint8_t* p)
 {
     // Two's complement by arithmetic, without relying on a narrowing cast.
-    const uint32_t u = ReadU32(p);
-    return u < 0x80000000u ? int32_t(u) : -int32_t(~u) - 1;
+    const std::uint32_t u = ReadU32(p);
+    return u < 0x80000000u ? std::int32_t(u) : -std::int32_t(~u) - 1;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
     for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(v >> shift));
+        out.push_back(std::uint8_t(v >> shift));
 }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
 }
 
-std::size_t RowStride(int32_t width) { return (std::size_t(width) * 3 + 3) / 4 * 4; }
+std::size_t RowStride(std::int32_t width) { return (std::size_t(width) * 3 + 3) / 4 * 4; }
 
 } // namespace
 
-BmpImage::BmpImage(int32_t width, int32_t height, uint32_t fill)
+BmpImage::BmpImage(std::int32_t width, std::int32_t height, std::uint32_t fill)
     : Width(width), Height(height), Pixels(std::size_t(width) * std::size_t(height), fill)
 {
 }
 
-uint32_t BmpImage::Pixel(int32_t x, int32_t y) const
+std::uint32_t BmpImage::Pixel(std::int32_t x, std::int32_t y) const
 {
     return Pixels.at(std::size_t(y) * std::size_t(Width) + std::size_t(x));
 }
 
-void BmpImage::SetPixel(int32_t x, int32_t y, uint32_t colour)
+void BmpImage::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t colour)
 {
     Pixels.at(std::size_t(y) * std::size_t(Width) + std::size_t(x)) = colour;
 }
 
-BmpImage DecodeBmp24(const uint8_t* data, std::size_t size)
+BmpImage DecodeBmp24(const std::uint8_t* data, std::size_t size)
 {
     if (size < FileHeaderSize + InfoHeaderSize)
         throw BmpFormatError("bitmap shorter than its headers");
     if (data[0] != 'B' || data[1] != 'M')
         throw BmpFormatError("no 'BM' signature");
-    const uint32_t offBits = ReadU32(data + 10);
-    const uint8_t* info = data + FileHeaderSize;
+    const std::uint32_t offBits = ReadU32(data + 10);
+    const std::uint8_t* info = data + FileHeaderSize;
     if (ReadU32(info) < InfoHeaderSize)
         throw BmpFormatError("information header shorter than 40 bytes");
-    const int32_t width = ReadI32(info + 4);
-    const int32_t rawHeight = ReadI32(info + 8);
+    const std::int32_t width = ReadI32(info + 4);
+    const std::int32_t rawHeight = ReadI32(info + 8);
     if (ReadU16(info + 14) != 24)
         throw BmpFormatError("not 24 bits per pixel");
     if (ReadU32(info + 16) != BiRgb)
@@ -72,62 +73,63 @@ BmpImage DecodeBmp24(const uint8_t* data, std::size_t size)
         throw BmpFormatError("bad picture size");
 
     const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
+    const std::int32_t height = topDown ? -rawHeight : rawHeight;
     const std::size_t stride = RowStride(width);
     if (offBits > size || (size - offBits) / (stride == 0 ? 1 : stride) < std::size_t(height))
         throw BmpFormatError("pixel data cut short");
 
     BmpImage image(width, height, 0);
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* p = data + offBits + std::size_t(row) * stride;
-        const int32_t y = topDown ? row : height - 1 - row;
-        for (int32_t x = 0; x < width; ++x, p += 3) {
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::uint8_t* p = data + offBits + std::size_t(row) * stride;
+        const std::int32_t y = topDown ? row : height - 1 - row;
+        for (std::int32_t x = 0; x < width; ++x, p += 3) {
             // Stored blue, green, red: the same order as 0x00BBGGRR read backwards.
-            image.SetPixel(x, y, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]));
+            image.SetPixel(x, y,
+                           std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]));
         }
     }
     return image;
 }
 
-BmpImage DecodeBmp24(const std::vector<uint8_t>& file)
+BmpImage DecodeBmp24(const std::vector<std::uint8_t>& file)
 {
     return DecodeBmp24(file.data(), file.size());
 }
 
-std::vector<uint8_t> EncodeBmp24(const BmpImage& image)
+std::vector<std::uint8_t> EncodeBmp24(const BmpImage& image)
 {
     const std::size_t stride = RowStride(image.Width);
     const std::size_t pixelBytes = stride * std::size_t(image.Height);
     const std::size_t offBits = FileHeaderSize + InfoHeaderSize;
 
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     out.reserve(offBits + pixelBytes);
     out.push_back('B');
     out.push_back('M');
-    PutU32(out, uint32_t(offBits + pixelBytes));
+    PutU32(out, std::uint32_t(offBits + pixelBytes));
     PutU32(out, 0); // two reserved words
-    PutU32(out, uint32_t(offBits));
+    PutU32(out, std::uint32_t(offBits));
 
-    PutU32(out, uint32_t(InfoHeaderSize));
-    PutU32(out, uint32_t(image.Width));
-    PutU32(out, uint32_t(image.Height));
+    PutU32(out, std::uint32_t(InfoHeaderSize));
+    PutU32(out, std::uint32_t(image.Width));
+    PutU32(out, std::uint32_t(image.Height));
     PutU16(out, 1);  // planes
     PutU16(out, 24); // bits per pixel
     PutU32(out, BiRgb);
-    PutU32(out, uint32_t(pixelBytes));
-    PutU32(out, uint32_t(PixelsPerMetre));
-    PutU32(out, uint32_t(PixelsPerMetre));
+    PutU32(out, std::uint32_t(pixelBytes));
+    PutU32(out, std::uint32_t(PixelsPerMetre));
+    PutU32(out, std::uint32_t(PixelsPerMetre));
     PutU32(out, 0); // colours used: no colour table
     PutU32(out, 0); // colours important
 
-    for (int32_t y = image.Height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint32_t c = image.Pixel(x, y);
-            out.push_back(uint8_t(c >> 16)); // blue
-            out.push_back(uint8_t(c >> 8));  // green
-            out.push_back(uint8_t(c));       // red
+    for (std::int32_t y = image.Height - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < image.Width; ++x) {
+            const std::uint32_t c = image.Pixel(x, y);
+            out.push_back(std::uint8_t(c >> 16)); // blue
+            out.push_back(std::uint8_t(c >> 8));  // green
+            out.push_back(std::uint8_t(c));       // red
         }
-        out.insert(out.end(), stride - std::size_t(image.Width) * 3, uint8_t(0));
+        out.insert(out.end(), stride - std::size_t(image.Width) * 3, std::uint8_t(0));
     }
     return out;
 }

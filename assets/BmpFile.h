@@ -11,16 +11,16 @@
 // A picture with pixels kept top row first, each 0x00BBGGRR as GetPixel
 // reports it.
 struct BmpImage {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<uint32_t> Pixels;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint32_t> Pixels;
 
     BmpImage() = default;
-    BmpImage(int32_t width, int32_t height, uint32_t fill);
+    BmpImage(std::int32_t width, std::int32_t height, std::uint32_t fill);
 
     // x from the left, y from the top; both must be inside the picture.
-    uint32_t Pixel(int32_t x, int32_t y) const;
-    void SetPixel(int32_t x, int32_t y, uint32_t colour);
+    std::uint32_t Pixel(std::int32_t x, std::int32_t y) const;
+    void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t colour);
 };
 
 // Raised for a file that is not an uncompressed 24-bit bitmap or is cut short.
@@ -31,10 +31,10 @@ public:
 
 // Reads a 24-bit BI_RGB bitmap (bottom-up, or top-down with a negative height)
 // from the bytes of a .bmp file.
-BmpImage DecodeBmp24(const uint8_t* data, std::size_t size);
-BmpImage DecodeBmp24(const std::vector<uint8_t>& file);
+BmpImage DecodeBmp24(const std::uint8_t* data, std::size_t size);
+BmpImage DecodeBmp24(const std::vector<std::uint8_t>& file);
 
 // The bytes of a bottom-up 24-bit BI_RGB bitmap of the picture: 14-byte file
 // header, 40-byte info header, no colour table, 3780 pixels per metre (96 dpi),
 // rows padded to four bytes.
-std::vector<uint8_t> EncodeBmp24(const BmpImage& image);
+std::vector<std::uint8_t> EncodeBmp24(const BmpImage& image);

@@ -64,6 +64,9 @@ volatile AnyFunction g_keptImports[] = {
 
 void UseLibraries()
 {
+    // A read of the volatile table keeps it, and the imports with it, however
+    // much the compiler and the linker discard.
+    (void)g_keptImports[0];
     (void)CoInitialize(nullptr);
 }
 #endif

@@ -1,19 +1,19 @@
 #include "popup/KeyColourRuns.h"
 
-std::vector<KeyRun> KeyColourRuns(int32_t width, int32_t height, const PixelAccessor& pixel,
-                                  uint32_t key)
+std::vector<KeyRun> KeyColourRuns(std::int32_t width, std::int32_t height,
+                                  const PixelAccessor& pixel, std::uint32_t key)
 {
     std::vector<KeyRun> runs;
     if (width <= 0 || height <= 0)
         return runs;
 
-    for (int32_t y = 0; y < height; ++y) {
+    for (std::int32_t y = 0; y < height; ++y) {
         // Pixel 0 opens the row with an empty run and is then counted in the
         // walk like every other pixel, so len is always the run's exact length.
-        uint32_t prev = pixel(0, y);
-        int32_t len = 0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
+        std::uint32_t prev = pixel(0, y);
+        std::int32_t len = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t c = pixel(x, y);
             if (c == prev) {
                 ++len;
                 continue;

@@ -10,10 +10,10 @@
 // One key run of one row, half-open: columns Left to Right - 1 of row Top,
 // and Bottom is always Top + 1.
 struct KeyRun {
-    int32_t Left;
-    int32_t Top;
-    int32_t Right;
-    int32_t Bottom;
+    std::int32_t Left;
+    std::int32_t Top;
+    std::int32_t Right;
+    std::int32_t Bottom;
 };
 
 inline bool operator==(const KeyRun& a, const KeyRun& b)
@@ -23,14 +23,14 @@ inline bool operator==(const KeyRun& a, const KeyRun& b)
 inline bool operator!=(const KeyRun& a, const KeyRun& b) { return !(a == b); }
 
 // Silver, 0x00BBGGRR: the colour cut out of the popup's background picture.
-constexpr uint32_t KeyColour = 0x00C0C0C0u;
+constexpr std::uint32_t KeyColour = 0x00C0C0C0u;
 
 // Colour of pixel (x, y), 0x00BBGGRR, x from the left and y from the top.
-using PixelAccessor = std::function<uint32_t(int32_t x, int32_t y)>;
+using PixelAccessor = std::function<std::uint32_t(std::int32_t x, std::int32_t y)>;
 
 // Every maximal run of `key` in a width x height picture, row by row from the
 // top and left to right within a row. Only an exact match of all 32 bits is a
 // key pixel. An empty picture (width or height 0 or less) reads no pixel and
 // has no runs.
-std::vector<KeyRun> KeyColourRuns(int32_t width, int32_t height, const PixelAccessor& pixel,
-                                  uint32_t key);
+std::vector<KeyRun> KeyColourRuns(std::int32_t width, std::int32_t height,
+                                  const PixelAccessor& pixel, std::uint32_t key);

@@ -15,7 +15,9 @@ fw::UniqueRegion RegionFromPicture(fw::TBitmap& picture)
     HDC dc = picture.Canvas().Handle();
     const auto runs = KeyColourRuns(
         width, height,
-        [dc](int32_t x, int32_t y) { return static_cast<uint32_t>(::GetPixel(dc, x, y)); },
+        [dc](std::int32_t x, std::int32_t y) {
+            return static_cast<std::uint32_t>(::GetPixel(dc, x, y));
+        },
         KeyColour);
     // One subtraction per run, not per pixel.
     for (const KeyRun& run : runs) {

@@ -8,7 +8,8 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     xvfb xdotool x11-utils imagemagick
-    icoutils fp-utils nsis zip unzip
+    icoutils fp-utils nsis zip unzip python3-pefile
+    clang lld
     fonts-wine
 )
 

@@ -8,8 +8,9 @@
 #   SHA256SUMS                       their checksums
 #
 # The checks: the help file's contents, the program's hardening, version
-# information and icon, and the packages' contents. With --wine, also the
-# installer's whole-program tests under Wine (install, start, Help, remove).
+# information and icon, and the packages' contents (installer/check_*.py, on
+# python3-pefile). With --wine, also the installer's whole-program tests under
+# Wine (install, start, Help, remove).
 #
 #   scripts/release.sh [--wine]      JOBS sets the parallelism (default 2)
 set -euo pipefail
@@ -33,6 +34,9 @@ for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres 
     chmcmd chmls makensis; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
+# The checks of what ships read it with python3-pefile, on Debian's own
+# interpreter (another python3 earlier on the PATH may not see it).
+/usr/bin/python3 -c 'import pefile' >/dev/null 2>&1 || missing+=("python3-pefile")
 if [ "$wine_tests" = 1 ]; then
     for tool in wine Xvfb xdotool import; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
@@ -60,7 +64,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     exit 1
 }
 
-targets=(tunewell tw_help tw_packages)
+# twfloor: the checks prove on it that they can fail.
+targets=(tunewell tw_help tw_packages twfloor)
 if [ "$wine_tests" = 1 ]; then
     targets+=(twprobe fakeaudio fakeaudioctl)
 fi

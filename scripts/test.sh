@@ -65,6 +65,29 @@ if ! bash scripts/build.sh; then
     exit 1
 fi
 
+echo "=== clang build"
+# The program and the benchmark's programs once more with clang and lld, for
+# the same target and with warnings as errors, in a tree of their own: what
+# only GCC accepts fails here. The program it makes must pass the release
+# checks of hardening, version information and icon too.
+clang_log=$logs/clang-build.log
+clang_start=$SECONDS
+if {
+    cmake -S . -B build/clang -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64-x86_64.cmake &&
+        cmake --build build/clang -j "${JOBS:-2}" \
+            --target tunewell twfloor twfloor-libs twstopwatch &&
+        ctest --test-dir build/clang -R '^release\.executable$' --no-tests=error \
+            --output-on-failure
+} >"$clang_log" 2>&1; then
+    passed=$((passed + 1))
+    echo "built with clang in $((SECONDS - clang_start)) s: build/clang/tunewell.exe"
+else
+    tail -n 40 "$clang_log"
+    failed=$((failed + 1))
+    failures+=("the clang build (log: $clang_log)")
+fi
+
 run_ctest build/native native
 
 echo "=== Wine bench"

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     std::stringstream text;
     text << in.rdbuf();
     try {
-        const std::vector<uint8_t> bytes = EncodeBmp24(BackgroundFromMap(text.str()));
+        const std::vector<std::uint8_t> bytes = EncodeBmp24(BackgroundFromMap(text.str()));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out) {

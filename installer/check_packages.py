@@ -1,0 +1,103 @@
+"""Looks into what a user downloads: the portable archive must hold exactly
+the built program, its help and the read-me in one Tunewell folder; the
+installer must be a 64-bit program that runs without administrator rights.
+
+Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
+if any failed.
+
+    /usr/bin/python3 check_packages.py --zip ZIP [--setup SETUP] --exe tunewell.exe --help-file TWHelp.chm
+
+Needs Debian's python3-pefile, hence Debian's own interpreter (/usr/bin/python3).
+"""
+
+import argparse
+import hashlib
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
+from check_executable import RT_MANIFEST, Report, load, resource_bytes, resource_entries
+
+EXPECTED_ENTRIES = ["Tunewell/README.txt", "Tunewell/TWHelp.chm", "Tunewell/tunewell.exe"]
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def check_archive(report, zip_path, built):
+    with zipfile.ZipFile(zip_path) as archive:
+        entries = sorted(info.filename for info in archive.infolist() if not info.is_dir())
+        report.check(entries == EXPECTED_ENTRIES, f"the archive holds {entries}",
+                     f"the archive holds {entries}, not {EXPECTED_ENTRIES}")
+        for name, path in built.items():
+            member = f"Tunewell/{name}"
+            if member in entries:
+                with open(path, "rb") as file:
+                    same = sha256(archive.read(member)) == sha256(file.read())
+                report.check(same, f"{name} in the archive is the one the build made",
+                             f"{name} in the archive is not the one the build made")
+        if "Tunewell/README.txt" not in entries:
+            return
+        readme = archive.read("Tunewell/README.txt")
+    # Notepad shows the lines only if every one ends in CR LF.
+    report.check(readme.count(b"\n") == readme.count(b"\r\n"),
+                 "README.txt ends its lines in CR LF",
+                 "README.txt has a line that does not end in CR LF")
+    text = readme.decode("utf-8", "replace")
+    report.check(not re.search(r"@[A-Z_]+@", text), "README.txt has no placeholder left",
+                 "README.txt has an unfilled placeholder")
+    report.check(re.search(r"Tunewell [0-9]+\.[0-9]+", text),
+                 "README.txt names Tunewell and its version",
+                 "README.txt does not name Tunewell and its version")
+
+
+def execution_level(manifest):
+    """The level= of the manifest's requestedExecutionLevel, or None."""
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError:
+        return None
+    for element in root.iter():
+        if element.tag.rsplit("}", 1)[-1] == "requestedExecutionLevel":
+            return element.get("level")
+    return None
+
+
+def check_installer(report, setup_path):
+    setup = load(setup_path)
+    machine = setup.FILE_HEADER.Machine
+    report.check(machine == 0x8664, "the installer is a 64-bit program",  # AMD64
+                 f"the installer is not a 64-bit program (machine 0x{machine:04x})")
+    # The manifest decides whether Windows asks for an administrator.
+    manifests = resource_entries(setup, RT_MANIFEST)
+    level = execution_level(resource_bytes(setup, manifests[0])) if manifests else None
+    report.check(level == "asInvoker", "the installer runs as the invoking user",
+                 f"the installer does not run as the invoking user: "
+                 f"requestedExecutionLevel {level}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--zip", required=True, help="the portable archive")
+    parser.add_argument("--setup", default="", help="the installer, if one was built")
+    parser.add_argument("--exe", required=True, help="the built tunewell.exe")
+    parser.add_argument("--help-file", required=True, help="the built TWHelp.chm")
+    args = parser.parse_args()
+
+    report = Report()
+    check_archive(report, args.zip, {"tunewell.exe": args.exe, "TWHelp.chm": args.help_file})
+    if args.setup:
+        check_installer(report, args.setup)
+    else:
+        print("no installer built; only the portable archive is checked")
+    if report.failures:
+        print(f"the release packages are not right: {report.failures} problem(s)")
+        return 1
+    print("portable archive and installer as they should be")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
