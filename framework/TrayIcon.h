@@ -49,7 +49,8 @@ public:
     void SetHint(const std::wstring& hint);
     // Takes ownership of the icon.
     void SetIcon(HICON icon);
-    // The shell has the icon: the last add or modify that told went through.
+    // Whether the shell has the icon, as its last answer to an add or a
+    // modify said.
     bool Added() const noexcept { return added_; }
 
     TrayShell Shell;
