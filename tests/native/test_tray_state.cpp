@@ -172,7 +172,7 @@ const TrayCase kCases[] = {
      {Move(100, 100), HiddenElsewhere(), Tick(100, 100), Tick(200, 100)},
      "timer+ show 100,100 | - | timer- timer+ | timer- hide", false, false, false},
 
-    {"left hold: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
+    {"left held while dragged: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
      {Press(L, 500, 500), Tick(520, 500), Tick(484, 488), Tick(520, 501)},
      "timer+ | timer- up timer+ | timer- up timer+ | timer- hide", false, false, false},
     {"right hold steps down until the release", Failure::None,
@@ -220,7 +220,8 @@ const TrayCase kCases[] = {
     {"failing step during a hover ends the hold; the next press tries again", Failure::StepThrows,
      {Move(100, 100), Press(L, 100, 100), Tick(100, 100), Tick(100, 100), Press(L, 100, 100),
       Tick(100, 100)},
-     "timer+ show 100,100 | - | timer- timer+ up throws | timer- timer+ | - | timer- timer+ up throws",
+     "timer+ show 100,100 | - | timer- timer+ up throws | timer- timer+ | -"
+     " | timer- timer+ up throws",
      true, false, true},
     {"failing step with no hover: the timer stays off until a press", Failure::StepThrows,
      {Press(R, 0, 0), Tick(0, 0), Press(R, 0, 0)},
@@ -241,8 +242,9 @@ const TrayCase kCases[] = {
     {"another button still down keeps no hold on the one let go", Failure::None,
      {Press(M, 0, 0), Press(L, 0, 0), Tick(0, 0), LetGoUnseen(L), Tick(0, 0)},
      "timer+ | - | timer- up timer+ | - | timer-", false, false, false},
-    // 15 px from the hover (225), 21 px from the press (441): the drift would
-    // hide the popup, but the button is up first.
+    // The press 15 px from the hover's origin; the tick 6 px from it (36) and
+    // 21 px from the press (441): the drift would hide the popup, but the
+    // button is up first.
     {"let go unseen during a hover: no hide, the hover goes on", Failure::None,
      {Move(100, 100), Press(L, 115, 100), Tick(100, 100), LetGoUnseen(L), Tick(94, 100),
       Tick(100, 100)},

@@ -403,8 +403,9 @@ TEST_F(Framework, TrayIconGivesUpTryingAndWaitsForTheTaskbar)
     shell.refusals = 0;
     ::SendMessageW(icon->CallbackWindow(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(icon->Added());
-    EXPECT_EQ(std::vector<std::string>(shell.calls.begin() + static_cast<std::ptrdiff_t>(tries), shell.calls.end()),
-              (std::vector<std::string>{"modify-", "add+"}));
+    const std::vector<std::string> after(shell.calls.begin() + static_cast<std::ptrdiff_t>(tries),
+                                         shell.calls.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"modify-", "add+"}));
     EXPECT_FALSE(RetryTimerRuns(*icon));
 }
 
