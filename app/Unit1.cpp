@@ -56,6 +56,17 @@ public:
     void StepDown() override { form_.StepDown(); }
     void PopupTrayMenu(std::int32_t X, std::int32_t Y) override { form_.TrayMenu->Popup(X, Y); }
     void SetTimerEnabled(bool enabled) override { form_.Timer->SetEnabled(enabled); }
+    // The buttons as the mouse has them: GetAsyncKeyState reads the physical
+    // buttons, whatever the swap.
+    input::PhysicalButtons ButtonsDown() override
+    {
+        input::PhysicalButtons down;
+        down.Left = ::GetAsyncKeyState(VK_LBUTTON) < 0;
+        down.Middle = ::GetAsyncKeyState(VK_MBUTTON) < 0;
+        down.Right = ::GetAsyncKeyState(VK_RBUTTON) < 0;
+        return down;
+    }
+    bool ButtonsSwapped() override { return ::GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 
 private:
     TTunewellForm& form_;
@@ -180,7 +191,7 @@ void TTunewellForm::FormCreate(fw::TObject*)
     InitVolume();
 }
 
-void TTunewellForm::InitVolume()
+void TTunewellForm::InitVolume(const audio::WaveOutApi& waveOut)
 {
     if (Volume.UseEndpointVolume) {
         if (!audio::OpenEndpointVolume(Volume)) {
@@ -195,7 +206,7 @@ void TTunewellForm::InitVolume()
         RLed1->SetPosition(static_cast<std::int32_t>(Volume.CurrentStep));
     } else {
         RLed1->SetMaxValue(static_cast<std::int32_t>(audio::WaveFullLevel));
-        RLed1->SetPosition(static_cast<std::int32_t>(audio::InitWaveVolume(Volume)));
+        RLed1->SetPosition(static_cast<std::int32_t>(audio::InitWaveVolume(Volume, waveOut)));
     }
 }
 

@@ -3,6 +3,7 @@
 // component. The run-time state lives beside it, in this unit.
 
 #include "audio/VolumeState.h"
+#include "audio/WaveVolume.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
@@ -53,7 +54,8 @@ public:
     void StepUp();
     void StepDown();
     // Opens the backend, reads the volume and sets the meter's range and position.
-    void InitVolume();
+    // A test may stand in for the wave mapper's calls.
+    void InitVolume(const audio::WaveOutApi& waveOut = audio::SystemWaveOut());
     // Places the popup just above the point, shows it, takes the wheel for it
     // and asks for the foreground.
     void ShowNear(int X, int Y);

@@ -17,6 +17,22 @@ TShiftState KeyState() noexcept
     if (::GetKeyState(VK_MENU) < 0) state |= 0x20; // Alt has no MK_ flag of its own
     return state;
 }
+
+// Run elevated, the program hears the shell's announcement only if its
+// window lets the message through from a less privileged sender. Windows 7
+// brought the call; before it there is no such filter, and none to open.
+void LetThrough(HWND wnd, UINT msg) noexcept
+{
+    using ChangeFilterFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    constexpr DWORD kAllow = 1; // MSGFLT_ALLOW
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    const auto change =
+        user32 ? reinterpret_cast<ChangeFilterFn>(reinterpret_cast<void (*)()>(
+                     ::GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+               : nullptr;
+    if (change && wnd && msg != 0)
+        change(wnd, msg, kAllow, nullptr);
+}
 } // namespace
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner)
@@ -27,12 +43,15 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner)
     // hear the broadcast. CS_DBLCLKS lets the shell report double-clicks.
     CreateWindowHandle(L"TunewellTrayIcon", CS_DBLCLKS, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0,
                        0, nullptr);
+    LetThrough(WindowHandle(), taskbarCreated_);
     if (Application)
         hint_ = Application->Title();
 }
 
 TTrayIcon::~TTrayIcon()
 {
+    StopRetrying();
+    // Also when no add was seen to work: one that timed out may have landed.
     if (visible_)
         Notify(NIM_DELETE);
     DestroyWindowHandle();
@@ -43,7 +62,10 @@ void TTrayIcon::SetVisible(bool visible)
     if (visible == visible_)
         return;
     visible_ = visible;
-    Notify(visible ? NIM_ADD : NIM_DELETE);
+    if (visible)
+        Add();
+    else
+        Remove();
 }
 
 void TTrayIcon::SetHint(const std::wstring& hint)
@@ -51,18 +73,19 @@ void TTrayIcon::SetHint(const std::wstring& hint)
     if (hint == hint_)
         return;
     hint_ = hint;
-    if (visible_)
+    // An icon not yet in takes the new hint with its add.
+    if (visible_ && added_)
         Notify(NIM_MODIFY);
 }
 
 void TTrayIcon::SetIcon(HICON icon)
 {
     icon_.reset(icon);
-    if (visible_)
+    if (visible_ && added_)
         Notify(NIM_MODIFY);
 }
 
-void TTrayIcon::Notify(DWORD action) noexcept
+bool TTrayIcon::Notify(DWORD action) noexcept
 {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -79,8 +102,57 @@ void TTrayIcon::Notify(DWORD action) noexcept
             data.szTip[n] = L'\0';
         }
     }
-    // A failed add is passed over: the icon comes back when the taskbar announces itself.
-    ::Shell_NotifyIconW(action, &data);
+    return Shell.Notify(action, &data) != FALSE;
+}
+
+bool TTrayIcon::TryAdd() noexcept
+{
+    // A busy shell can take an add after the call has given up on it, and then
+    // refuses every further add of the same icon: after a failed add, a modify
+    // that goes through says the icon is in.
+    if (addFailed_ && Notify(NIM_MODIFY)) {
+        added_ = true;
+    } else {
+        added_ = Notify(NIM_ADD);
+    }
+    addFailed_ = !added_;
+    return added_;
+}
+
+void TTrayIcon::Add() noexcept
+{
+    StopRetrying();
+    if (TryAdd())
+        return;
+    // At sign-in the taskbar may not be ready yet, and nothing else would
+    // bring the icon before the next "TaskbarCreated".
+    if (::SetTimer(WindowHandle(), RetryTimerId, Shell.RetryInterval, nullptr)) {
+        retrying_ = true;
+        retryStart_ = ::GetTickCount();
+    }
+}
+
+void TTrayIcon::Retry() noexcept
+{
+    // The difference of two tick counts is right across their wrap.
+    if (!visible_ || TryAdd() || ::GetTickCount() - retryStart_ >= Shell.RetryFor)
+        StopRetrying();
+}
+
+void TTrayIcon::StopRetrying() noexcept
+{
+    // Once the icon is in, nothing wakes the program.
+    if (retrying_)
+        ::KillTimer(WindowHandle(), RetryTimerId);
+    retrying_ = false;
+}
+
+void TTrayIcon::Remove() noexcept
+{
+    StopRetrying();
+    Notify(NIM_DELETE);
+    added_ = false;
+    addFailed_ = false;
 }
 
 void TTrayIcon::MouseMessage(UINT mouseMsg)
@@ -132,16 +204,23 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+        // A new taskbar starts empty.
         if (visible_)
-            Notify(NIM_ADD);
+            Add();
         return 0;
     }
     switch (msg) {
+    case WM_TIMER:
+        if (wParam == RetryTimerId) {
+            Retry();
+            return 0;
+        }
+        break;
     case WM_QUERYENDSESSION:
         return 1;
     case WM_ENDSESSION:
         if (wParam && visible_) {
-            Notify(NIM_DELETE);
+            Remove();
             visible_ = false;
         }
         return 0;

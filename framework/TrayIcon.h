@@ -18,13 +18,27 @@ enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 using TMouseEvent =
     std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 
+// How the icon reaches the notification area, and how it tries again when the
+// shell would not take it. The program keeps these; a test puts a stand-in
+// shell and shorter times here before the icon becomes visible.
+struct TrayShell {
+    std::function<BOOL(DWORD action, NOTIFYICONDATAW* data)> Notify = &::Shell_NotifyIconW;
+    // After a failed add, another try this often (ms)...
+    UINT RetryInterval = 2000;
+    // ...for this long (ms); after that only when the taskbar announces itself.
+    DWORD RetryFor = 120000;
+};
+
 // The icon lives while Visible and the component exist. Mouse messages over it
 // arrive on a hidden window of the component's own and become events; X and Y
-// are the cursor's position when the message is handled.
+// are the cursor's position when the message is handled. Visible is what the
+// program asked for; whether the shell has the icon is Added.
 class TTrayIcon : public TComponent, private Window {
 public:
     static constexpr UINT CallbackMessage = WM_USER + 1;
     static constexpr std::size_t MaxTipLength = 127;
+    // The timer of the tries after a failed add, on CallbackWindow.
+    static constexpr UINT_PTR RetryTimerId = 1;
 
     explicit TTrayIcon(TComponent* owner);
     ~TTrayIcon() override;
@@ -35,6 +49,11 @@ public:
     void SetHint(const std::wstring& hint);
     // Takes ownership of the icon.
     void SetIcon(HICON icon);
+    // Whether the shell has the icon, as its last answer to an add or a
+    // modify said.
+    bool Added() const noexcept { return added_; }
+
+    TrayShell Shell;
 
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseDown;
@@ -47,10 +66,20 @@ public:
 
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void Notify(DWORD action) noexcept;
+    bool Notify(DWORD action) noexcept;
+    bool TryAdd() noexcept;
+    void Add() noexcept;
+    void Retry() noexcept;
+    void StopRetrying() noexcept;
+    void Remove() noexcept;
     void MouseMessage(UINT mouseMsg);
 
     bool visible_ = false;
+    bool added_ = false;
+    // The last add failed; it may have landed all the same.
+    bool addFailed_ = false;
+    bool retrying_ = false;
+    DWORD retryStart_ = 0;
     bool clickPending_ = false;
     std::wstring hint_;
     UniqueIcon icon_;

@@ -6,8 +6,7 @@ namespace {
 
 // Beyond about 17.3 pixels from where the hover began, the popup goes away.
 constexpr std::uint64_t kHoverLimit = 300;
-// Beyond 20 pixels from the press, the hold ends: the button was released
-// away from the icon, where no release event reaches us.
+// Beyond 20 pixels from the press, the hold ends, with the button still down.
 constexpr std::uint64_t kHoldLimit = 400;
 
 std::uint64_t Magnitude(std::int32_t from, std::int32_t to)
@@ -26,6 +25,24 @@ bool SquaredDistanceExceeds(ScreenPoint a, ScreenPoint b, std::uint64_t limit)
     const std::uint64_t dx2 = dx * dx;
     const std::uint64_t dy2 = dy * dy;
     return dx2 > limit || dy2 > limit - dx2;
+}
+
+// Whether the button the hold began with is still down. The icon's events
+// name the logical button; the mouse reports the physical ones.
+bool HeldButtonDown(MouseButton held, TrayPort& port)
+{
+    const PhysicalButtons down = port.ButtonsDown();
+    const bool swapped = port.ButtonsSwapped();
+    switch (held) {
+    case kLeftButton:
+        return swapped ? down.Right : down.Left;
+    case kRightButton:
+        return swapped ? down.Left : down.Right;
+    case kMiddleButton:
+        return down.Middle;
+    default:
+        return true; // no button of ours to look at
+    }
 }
 
 } // namespace
@@ -86,6 +103,13 @@ void TimerTimer(TrayState& state, TrayPort& port)
     }
     // The two halves do not end each other: a hold goes on stepping with the
     // popup hidden, and the end of a hold leaves the hover as it was.
+    //
+    // The release need not reach the icon: the taskbar starts its own drag of
+    // the icon after a few pixels, or the button comes up over a neighbouring
+    // icon. A hold whose button is up ends here as the release would have
+    // ended it, without a step and without a hide.
+    if (state.ButtonHeld && !HeldButtonDown(state.HeldButton, port))
+        state.ButtonHeld = false;
     if (state.ButtonHeld && SquaredDistanceExceeds(p, state.PressOrigin, kHoldLimit)) {
         state.ButtonHeld = false;
         port.HidePopup();
@@ -95,12 +119,19 @@ void TimerTimer(TrayState& state, TrayPort& port)
     if (!state.ButtonHeld)
         return;
 
-    // A failing step leaves from here; the timer then runs on only if the
-    // hover switched it on above.
-    if (state.HeldButton == kLeftButton)
-        port.StepUp();
-    else if (state.HeldButton == kRightButton)
-        port.StepDown();
+    // A failing step ends the hold before it leaves from here: the report it
+    // brings runs a loop of its own, in which the hover's next tick must find
+    // nothing to step, or each tick would open a report over the last. The
+    // next press, hot key or wheel notch tries again.
+    try {
+        if (state.HeldButton == kLeftButton)
+            port.StepUp();
+        else if (state.HeldButton == kRightButton)
+            port.StepDown();
+    } catch (...) {
+        state.ButtonHeld = false;
+        throw;
+    }
     port.SetTimerEnabled(true);
 }
 

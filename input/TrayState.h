@@ -19,6 +19,14 @@ constexpr MouseButton kLeftButton = 0;
 constexpr MouseButton kRightButton = 1;
 constexpr MouseButton kMiddleButton = 2;
 
+// The mouse's buttons as the hardware has them: with the buttons swapped for
+// a left hand, the icon's left button is the physical right one.
+struct PhysicalButtons {
+    bool Left = false;
+    bool Middle = false;
+    bool Right = false;
+};
+
 // One per process, beside the form; written only by the handlers below. The
 // origins and the button are read only after the flag beside them was set.
 struct TrayState {
@@ -48,6 +56,10 @@ public:
     // The 80 ms timer: setting the value it already has changes nothing, and
     // switching it on starts a full interval.
     virtual void SetTimerEnabled(bool enabled) = 0;
+    // Which physical buttons are down now, wherever the cursor is, and whether
+    // the user swapped the left and right buttons.
+    virtual PhysicalButtons ButtonsDown() = 0;
+    virtual bool ButtonsSwapped() = 0;
 };
 
 // The icon's OnMouseMove. X, Y: the event's point.

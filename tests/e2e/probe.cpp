@@ -71,6 +71,17 @@
 //                                   (the first added); see TrayCommand for how
 //   tray-delete HWND [ID]           NIM_DELETE for that owner window (ID, or 0..255);
 //                                   prints "deleted ID" for each removal
+//   stand-in-taskbar refuse|land [SECONDS]
+//                                   a taskbar that is not ready: a hidden top-most window of
+//                                   the taskbar's class, which Shell_NotifyIconW finds before
+//                                   the real one. It answers every request with failure
+//                                   ("refuse"), or passes each on to the real taskbar and
+//                                   answers an add with failure all the same ("land": an
+//                                   add that timed out but went through). Prints "hwnd H",
+//                                   then "notify add|modify|delete|other N T" per request, N
+//                                   its answer, T the tick count in ms; ends when closed,
+//                                   killed or after SECONDS (default 600). The other
+//                                   commands look past it
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
 //                                   "callback MSGNAME"; a right click opens a menu (About,
@@ -603,10 +614,25 @@ int SetForegroundCommand(const Options& options)
     return result ? 0 : 1;
 }
 
+// The window text of stand-in-taskbar's window.
+constexpr const wchar_t* kStandInTaskbarText = L"TwProbeStandInTaskbar";
+
+// The real taskbar, past any stand-in.
+HWND FindTaskbar()
+{
+    HWND taskbar = nullptr;
+    while ((taskbar = FindWindowExW(nullptr, taskbar, L"Shell_TrayWnd", nullptr)) != nullptr) {
+        wchar_t text[64] = {};
+        GetWindowTextW(taskbar, text, 64);
+        if (std::wcscmp(text, kStandInTaskbarText) != 0) return taskbar;
+    }
+    return nullptr;
+}
+
 RECT TaskbarRect(HWND& taskbar)
 {
     RECT rect{};
-    taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    taskbar = FindTaskbar();
     if (taskbar) GetWindowRect(taskbar, &rect);
     return rect;
 }
@@ -1206,6 +1232,70 @@ int DemoIconCommand(const Options& options)
     return added ? 0 : 1;
 }
 
+HWND g_realTaskbar = nullptr;
+bool g_landAdds = false;
+
+LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        const ULONG_PTR action = data ? data->dwData : ~ULONG_PTR{0};
+        LRESULT answer = FALSE;
+        if (g_landAdds && g_realTaskbar) {
+            answer = SendMessageW(g_realTaskbar, WM_COPYDATA, wparam, lparam);
+            if (action == NIM_ADD) answer = FALSE;
+        }
+        const char* name = action == NIM_ADD      ? "add"
+                           : action == NIM_MODIFY ? "modify"
+                           : action == NIM_DELETE ? "delete"
+                                                  : "other";
+        Line("notify %s %d %lu", name, answer ? 1 : 0, GetTickCount());
+        return answer;
+    }
+    case WM_TIMER:
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+int StandInTaskbarCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    const std::wstring mode = options.positional[0];
+    if (mode != L"refuse" && mode != L"land") return Usage();
+    g_landAdds = mode == L"land";
+    g_realTaskbar = FindTaskbar();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = StandInTaskbarProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&windowClass);
+    // Top-most, so that it comes before the real taskbar in the z-order that
+    // FindWindow walks.
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd",
+                                kStandInTaskbarText, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    if (!hwnd) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    Line("hwnd %s", Hex(hwnd).c_str());
+    SetTimer(hwnd, 1, Seconds(options, 1, 600) * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Hot keys
 
@@ -1418,6 +1508,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"tooltip") return TooltipCommand(options);
     if (command == L"tray") return TrayCommand();
     if (command == L"tray-delete") return TrayDeleteCommand(options);
+    if (command == L"stand-in-taskbar") return StandInTaskbarCommand(options);
     if (command == L"demo-icon") return DemoIconCommand(options);
     if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The playback device goes away for a while: every call to it fails, once
 # with a description in the error information and once without. Each step
-# tried meanwhile, from the wheel or a hot key, shows exactly one exception
-# report and changes neither the volume nor the meter; when the device comes
-# back, the next step works, and no report is left behind.
+# tried meanwhile, from the wheel, a hot key or the left button held on the
+# icon for 1.5 s, shows exactly one exception report and changes neither the
+# volume nor the meter; when the device comes back, the next step works, and
+# no report is left behind.
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -19,11 +20,25 @@ wait_value 10 "$(expected_pattern "$level" "$max")" meter_pattern
 app=$(find_window TunewellApplication) || fail "no application window"
 fault_figures "before the device went away"
 
-# What makes a step: a hot key (its id) or a wheel message (its distance).
-try_step() { # hotkey ID | wheel DELTA
+# What makes a step: a hot key (its id), a wheel message (its distance) or a
+# real press of a button on the icon, held for a time. The hover goes on
+# through the hold, and its ticks with it: the report's own loop runs them,
+# and they must not step again.
+at_most_one_report() { [ "$(program_dialogs)" -le 1 ]; }
+no_tooltip() { ! probe tooltip >/dev/null; }
+try_step() { # hotkey ID | wheel DELTA | hold BUTTON SECONDS
     case "$1" in
         hotkey) probe post "$app" WM_HOTKEY "$2" 0 >/dev/null ;;
         wheel) probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam "$2")" 0 >/dev/null ;;
+        hold)
+            mouse_move "$HOVER_X" "$HOVER_Y"
+            press_button "$2"
+            hold_for "$3" "at most one report while the button is held" at_most_one_report
+            release_button "$2"
+            # Aside again, off the icon, whose tooltip would cover the meter.
+            mouse_move $((HOVER_X - 12)) "$HOVER_Y"
+            wait_for 30 "the icon's tooltip to go" no_tooltip
+            ;;
     esac || fail "$1 $2 not posted"
 }
 
@@ -41,7 +56,7 @@ for absence in "${absences[@]}"; do
     expected=$(report_text "$result" "$description")
     note "the report to expect: $expected"
     tries=0
-    for trigger in "hotkey 1" "wheel -120" "hotkey 0" "wheel 120" "hotkey 1"; do
+    for trigger in "hotkey 1" "wheel -120" "hold 1 1.5" "hotkey 0" "wheel 120" "hotkey 1"; do
         tries=$((tries + 1))
         # shellcheck disable=SC2086
         try_step $trigger

@@ -3,8 +3,8 @@
 # "Tunewell", the error icon, one OK, the failure's text with its closing full
 # stop) and leaves the volume and the meter as they were. While the report is
 # open, the wheel and the hot keys make no step: the box's own loop takes their
-# messages past the program's hook. Once it is closed the program goes on and
-# steps again.
+# messages past the program's hook, so a hot key held down, repeating, opens
+# no second report. Once it is closed the program goes on and steps again.
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
@@ -21,6 +21,20 @@ tw_start_settled
 popup_show_at 400 400
 wait_meter "$(lit_for 25 51)"
 
+# Holds the keys down for SECONDS, counting the report boxes meanwhile: the
+# first press steps, the repeats come while its report is open.
+hold_keys() { # SPEC SECONDS
+    local most=0 n end
+    end=$(($(tw_now_ms) + $(awk -v s="$2" 'BEGIN { printf "%d", s * 1000 }')))
+    xdotool keydown "$1"
+    while [ "$(tw_now_ms)" -lt "$end" ]; do
+        n=$(program_dialogs)
+        if [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -gt "$most" ]; then most=$n; fi
+    done
+    xdotool keyup "$1"
+    assert_num "$most" -le 1 "report boxes while $1 was held for $2 s"
+}
+
 # What fails (a mode of the simulated device, its result, the description it
 # leaves in the error information, if any), what makes the step, and the
 # device call that fails.
@@ -35,6 +49,7 @@ while IFS='|' read -r mode result description trigger failed; do
     wheel-down) post_wheel -120 ;;
     key-up) key alt+KP_Add ;;
     key-down) key alt+KP_Subtract ;;
+    key-up-held) hold_keys alt+KP_Add 1.5 ;;
     esac
     wait_value 20 1 program_dialogs
     box=$(probe msgbox --pid "$TW_WINPID")
@@ -86,6 +101,7 @@ up|0x80070490||wheel-up|VolumeStepUp
 down|0x88890004|The audio device went away...|key-down|VolumeStepDown
 up|0x88890004||key-up|VolumeStepUp
 info|0x80070490|No step information.  |wheel-down|GetVolumeStepInfo
+up|0x88890004||key-up-held|VolumeStepUp
 EOF
 
 tw_close 30

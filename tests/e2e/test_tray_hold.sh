@@ -3,7 +3,9 @@
 # right one down, once per 80 ms tick at most, until the release. The hold
 # and the hover are independent: the hover can end during a hold (the popup
 # goes, the steps go on) and a drift of more than 20 pixels from the press
-# ends the hold and takes the popup away while the hover goes on.
+# ends the hold and takes the popup away while the hover goes on. A press
+# whose button is up by the next tick makes no step at all: its release went
+# where the icon does not hear it.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_tray.sh"
 
@@ -13,9 +15,26 @@ mouse_move 640 400
 tw_start_with_icon
 wait_for 30 "the popup hidden after start-up" popup_hidden
 
+# The icon's button-down callback alone, every button up: on Windows the
+# release can go to the taskbar's own drag of the icon or to a neighbouring
+# icon. No step comes, at the first tick or later, with or without a hover,
+# and the hover goes on.
+buttons_down_unheard() {
+    local down
+    for down in 0x201 0x204 0x207; do # WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN
+        STEP_BASE=$(device_current)
+        probe post "$TW_TRAY_HWND" WM_USER+1 1 "$down" >/dev/null || fail "the callback $down not posted"
+        hold_value 2 "$STEP_BASE" device_current
+    done
+}
+buttons_down_unheard
+assert_true "the popup still hidden" -- popup_hidden
+
 hover_icon $((ICON_L + 2)) $((ICON_T + 9))
 hx=$HOVER_X
 hy=$HOVER_Y
+buttons_down_unheard
+assert_true "the popup up after the callbacks during the hover" -- popup_visible
 
 # Left button, held still on the icon.
 fakeaudio clearlog >/dev/null

@@ -22,9 +22,9 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 enum class Failure { None, StepThrows, TimerRefuses };
 
-// Stands in for the icon's window, the popup, the timer and the volume. It
-// logs what the handlers change, and for the timer only real changes, since
-// setting it to the value it has is no change at all.
+// Stands in for the icon's window, the popup, the timer, the volume and the
+// mouse. It logs what the handlers change, and for the timer only real
+// changes, since setting it to the value it has is no change at all.
 class RecordingPort : public input::TrayPort {
 public:
     ScreenPoint cursor{0, 0};
@@ -32,6 +32,16 @@ public:
     bool timerOn = false;
     Failure failure = Failure::None;
     std::vector<std::string> log;
+    input::PhysicalButtons buttons;
+    bool swapped = false;
+
+    // The physical button behind a button code of the icon's events.
+    bool& Physical(MouseButton b)
+    {
+        if (b == M)
+            return buttons.Middle;
+        return (b == L) != swapped ? buttons.Left : buttons.Right;
+    }
 
     ScreenPoint CursorPos() override { return cursor; }
     bool PopupVisible() override { return visible; }
@@ -63,6 +73,8 @@ public:
         timerOn = enabled;
         log.push_back(enabled ? "timer+" : "timer-");
     }
+    input::PhysicalButtons ButtonsDown() override { return buttons; }
+    bool ButtonsSwapped() override { return swapped; }
 
 private:
     void Step(const char* what)
@@ -73,7 +85,18 @@ private:
     }
 };
 
-enum class Kind { StartUp, Move, Press, Release, Click, DoubleClick, Tick, HiddenElsewhere };
+enum class Kind {
+    StartUp,
+    Move,
+    Press,
+    Release,
+    Click,
+    DoubleClick,
+    Tick,
+    HiddenElsewhere,
+    LetGoUnseen,
+    PressWithButtonUp,
+};
 
 struct Event {
     Kind kind;
@@ -88,11 +111,21 @@ Event StartUp() { return {Kind::StartUp, false, {}, {}, 0}; }
 Event Move(std::int32_t x, std::int32_t y) { return {Kind::Move, true, {x, y}, {x, y}, 0}; }
 // The event's point need not be where GetCursorPos finds the cursor.
 Event MoveSeenAt(ScreenPoint at, ScreenPoint cursor) { return {Kind::Move, true, cursor, at, 0}; }
+// The button goes down on the icon, which hears of it.
 Event Press(MouseButton b, std::int32_t x, std::int32_t y)
 {
     return {Kind::Press, true, {x, y}, {}, b};
 }
+// The icon hears of a press whose button is not down (a posted callback).
+Event PressWithButtonUp(MouseButton b, std::int32_t x, std::int32_t y)
+{
+    return {Kind::PressWithButtonUp, true, {x, y}, {}, b};
+}
+// Every button comes up over the icon, which hears of it.
 Event Release() { return {Kind::Release, false, {}, {}, 0}; }
+// The button comes up where the icon does not hear of it: over a neighbouring
+// icon, or during the taskbar's own drag of the icon.
+Event LetGoUnseen(MouseButton b) { return {Kind::LetGoUnseen, false, {}, {}, b}; }
 Event Click() { return {Kind::Click, false, {}, {}, 0}; }
 Event DoubleClick(std::int32_t x, std::int32_t y)
 {
@@ -112,6 +145,8 @@ struct TrayCase {
     bool hoverActive;
     bool buttonHeld;
     bool timerOn;
+    // The user swapped the left and right buttons.
+    bool swapped = false;
 };
 
 const TrayCase kCases[] = {
@@ -137,7 +172,7 @@ const TrayCase kCases[] = {
      {Move(100, 100), HiddenElsewhere(), Tick(100, 100), Tick(200, 100)},
      "timer+ show 100,100 | - | timer- timer+ | timer- hide", false, false, false},
 
-    {"left hold: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
+    {"left held while dragged: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
      {Press(L, 500, 500), Tick(520, 500), Tick(484, 488), Tick(520, 501)},
      "timer+ | timer- up timer+ | timer- up timer+ | timer- hide", false, false, false},
     {"right hold steps down until the release", Failure::None,
@@ -180,13 +215,49 @@ const TrayCase kCases[] = {
      {Move(kMin, kMin), Press(L, kMax, kMax), Tick(kMax, kMax)},
      "timer+ show -2147483648,-2147483648 | - | timer- hide up timer+", false, true, true},
 
-    {"failing step during a hover: the timer runs on, so does the hold", Failure::StepThrows,
-     {Move(100, 100), Press(L, 100, 100), Tick(100, 100), Tick(100, 100)},
-     "timer+ show 100,100 | - | timer- timer+ up throws | timer- timer+ up throws", true, true,
-     true},
+    // The report of a failing step runs a loop of its own, where the hover's
+    // next tick comes: one report per hold, and the next press tries again.
+    {"failing step during a hover ends the hold; the next press tries again", Failure::StepThrows,
+     {Move(100, 100), Press(L, 100, 100), Tick(100, 100), Tick(100, 100), Press(L, 100, 100),
+      Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up throws | timer- timer+ | -"
+     " | timer- timer+ up throws",
+     true, false, true},
     {"failing step with no hover: the timer stays off until a press", Failure::StepThrows,
      {Press(R, 0, 0), Tick(0, 0), Press(R, 0, 0)},
      "timer+ | timer- down throws | timer+", false, true, true},
+
+    // The button's own state ends a hold whose release the icon never heard.
+    {"left let go unseen: the next tick ends the hold, no step", Failure::None,
+     {Press(L, 500, 500), Tick(500, 500), LetGoUnseen(L), Tick(500, 500)},
+     "timer+ | timer- up timer+ | - | timer-", false, false, false},
+    {"right let go unseen: the next tick ends the hold, no step", Failure::None,
+     {Press(R, 500, 500), Tick(500, 500), LetGoUnseen(R), Tick(500, 500)},
+     "timer+ | timer- down timer+ | - | timer-", false, false, false},
+    {"middle let go unseen: the timer stops", Failure::None,
+     {Press(M, 500, 500), Tick(500, 500), LetGoUnseen(M), Tick(500, 500)},
+     "timer+ | timer- timer+ | - | timer-", false, false, false},
+    {"a press heard with the button up makes no step", Failure::None,
+     {PressWithButtonUp(L, 5, 5), Tick(5, 5)}, "timer+ | timer-", false, false, false},
+    {"another button still down keeps no hold on the one let go", Failure::None,
+     {Press(M, 0, 0), Press(L, 0, 0), Tick(0, 0), LetGoUnseen(L), Tick(0, 0)},
+     "timer+ | - | timer- up timer+ | - | timer-", false, false, false},
+    // The press 15 px from the hover's origin; the tick 6 px from it (36) and
+    // 21 px from the press (441): the drift would hide the popup, but the
+    // button is up first.
+    {"let go unseen during a hover: no hide, the hover goes on", Failure::None,
+     {Move(100, 100), Press(L, 115, 100), Tick(100, 100), LetGoUnseen(L), Tick(94, 100),
+      Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | - | timer- timer+ | timer- timer+", true, false,
+     true},
+    {"swapped: the icon's left is the physical right, and its right the physical left",
+     Failure::None,
+     {Press(L, 0, 0), Tick(0, 0), Press(R, 0, 0), Tick(0, 0), LetGoUnseen(R), Tick(0, 0)},
+     "timer+ | timer- up timer+ | - | timer- down timer+ | - | timer-", false, false, false, true},
+    {"swapped: the physical left alone holds no left press", Failure::None,
+     {PressWithButtonUp(L, 0, 0), Press(R, 0, 0), PressWithButtonUp(L, 0, 0), Tick(0, 0)},
+     "timer+ | - | - | timer-", false, false, false, true},
+
     {"refused timer: no popup, but what was set stays set", Failure::TimerRefuses,
      {Move(100, 100), Press(L, 100, 100)},
      "timer refused throws | timer refused throws", true, true, false},
@@ -209,10 +280,18 @@ std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& po
                 input::TrayIcon1MouseMove(state, port, e.at.X, e.at.Y);
                 break;
             case Kind::Press:
+                port.Physical(e.button) = true;
+                input::TrayIconMouseDown(state, port, e.button);
+                break;
+            case Kind::PressWithButtonUp:
                 input::TrayIconMouseDown(state, port, e.button);
                 break;
             case Kind::Release:
+                port.buttons = input::PhysicalButtons{};
                 input::TrayIconMouseUp(state);
+                break;
+            case Kind::LetGoUnseen:
+                port.Physical(e.button) = false;
                 break;
             case Kind::Click:
                 input::TrayIconClick(port);
@@ -247,6 +326,7 @@ TEST(TrayState, EventSequences)
         input::TrayState state;
         RecordingPort port;
         port.failure = c.failure;
+        port.swapped = c.swapped;
 
         EXPECT_EQ(Replay(c, state, port), c.expectedLog);
         EXPECT_EQ(state.HoverActive, c.hoverActive);

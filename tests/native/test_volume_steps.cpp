@@ -67,6 +67,7 @@ const EndpointCase EndpointCases[] = {
     {"a middle step moves both ways", 10, 51, 11u, 9u},
     {"the top step still steps up and fills the meter", 50, 51, 51u, 49u},
     {"step 0 makes no step down", 0, 51, 1u, std::nullopt},
+    {"step 1 still steps down, to an empty meter", 1, 51, 2u, 0u},
     {"a device without steps does nothing", 0, 0, std::nullopt, std::nullopt},
     {"a step reported at the count is past the top", 51, 51, std::nullopt, 50u},
     {"the highest step number wraps to 0 and steps", 0xFFFFFFFFu, 5, 0u, 0xFFFFFFFEu},

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,6 +273,119 @@ TEST_F(Framework, TrayIconAnswersTheEndOfTheSession)
 {
     auto* icon = fw::TComponent::Create<fw::TTrayIcon>(app.get());
     EXPECT_EQ(::SendMessageW(icon->CallbackWindow(), WM_QUERYENDSESSION, 0, 0), 1);
+}
+
+// A notification area that is not ready: it refuses the first adds. With
+// landsAnyway a refused add is taken all the same, as a shell too busy to
+// answer in time may take it; it then refuses every add of that icon as one it
+// has, and only a modify finds it.
+struct StandInShell {
+    int refusals = 0;
+    bool landsAnyway = false;
+    bool hasIcon = false;
+    std::wstring tip;
+    std::vector<std::string> calls;
+
+    BOOL Notify(DWORD action, NOTIFYICONDATAW* data)
+    {
+        bool ok = false;
+        if (action == NIM_ADD && refusals > 0) {
+            --refusals;
+            hasIcon = hasIcon || landsAnyway;
+        } else if (action == NIM_ADD) {
+            ok = !hasIcon;
+            hasIcon = true;
+        } else if (action == NIM_MODIFY) {
+            ok = hasIcon;
+        } else if (action == NIM_DELETE) {
+            ok = hasIcon;
+            hasIcon = false;
+        }
+        if (ok && action != NIM_DELETE && (data->uFlags & NIF_TIP))
+            tip = data->szTip;
+        const char* name = action == NIM_ADD ? "add" : action == NIM_MODIFY ? "modify" : "delete";
+        calls.push_back(std::string(name) + (ok ? "+" : "-"));
+        return ok ? TRUE : FALSE;
+    }
+};
+
+// An icon talking to the stand-in, trying again every 30 ms.
+std::unique_ptr<fw::TTrayIcon> IconFor(StandInShell& shell)
+{
+    auto icon = std::make_unique<fw::TTrayIcon>(nullptr);
+    icon->Shell.Notify = [&shell](DWORD action, NOTIFYICONDATAW* data) {
+        return shell.Notify(action, data);
+    };
+    icon->Shell.RetryInterval = 30;
+    return icon;
+}
+
+// Whether the icon's retry timer runs; it does not afterwards.
+bool RetryTimerRuns(const fw::TTrayIcon& icon)
+{
+    return ::KillTimer(icon.CallbackWindow(), fw::TTrayIcon::RetryTimerId) != FALSE;
+}
+
+TEST_F(Framework, TrayIconTriesAgainUntilTheShellHasIt)
+{
+    struct Case {
+        const char* name;
+        int refusals;
+        bool landsAnyway;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"taken at once", 0, false, {"add+"}},
+        // After a failed add a modify goes first, in case the add landed.
+        {"refused twice, then taken", 2, false, {"add-", "modify-", "add-", "modify-", "add+"}},
+        {"a refused add that landed is found by a modify", 1, true, {"add-", "modify+"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInShell shell;
+        shell.refusals = c.refusals;
+        shell.landsAnyway = c.landsAnyway;
+        auto icon = IconFor(shell);
+        // A hint set while the icon is out goes in with the add.
+        icon->SetHint(L"Tunewell\rDouble click for menu.");
+        icon->SetVisible(true);
+        EXPECT_TRUE(PumpUntil([&] { return icon->Added(); })) << "the icon never went in";
+        PumpFor(300); // ten intervals: no further try
+        EXPECT_EQ(shell.calls, c.expected);
+        EXPECT_EQ(shell.tip, L"Tunewell\rDouble click for menu.");
+        EXPECT_FALSE(RetryTimerRuns(*icon)) << "the timer runs on with the icon in";
+        icon.reset();
+        EXPECT_EQ(shell.calls.back(), "delete+");
+    }
+}
+
+TEST_F(Framework, TrayIconGivesUpTryingAndWaitsForTheTaskbar)
+{
+    StandInShell shell;
+    shell.refusals = 1 << 30;
+    auto icon = IconFor(shell);
+    icon->Shell.RetryFor = 300;
+    icon->SetVisible(true);
+    // The tries stop once their time is up; after that nothing wakes the program.
+    std::size_t tries = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::size_t before = shell.calls.size();
+        PumpFor(200);
+        tries = shell.calls.size();
+        return tries == before;
+    }, 10000)) << "the tries went on";
+    EXPECT_GE(tries, 3u) << "no try after the first add";
+    EXPECT_FALSE(icon->Added());
+    EXPECT_FALSE(RetryTimerRuns(*icon));
+
+    // A new taskbar announces itself: the icon goes in.
+    shell.refusals = 0;
+    ::SendMessageW(icon->CallbackWindow(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(icon->Added());
+    const std::vector<std::string> after(shell.calls.begin() + static_cast<std::ptrdiff_t>(tries),
+                                         shell.calls.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"modify-", "add+"}));
+    EXPECT_FALSE(RetryTimerRuns(*icon));
 }
 
 TEST_F(Framework, MenuCommandRunsTheItemsClick)

@@ -1,0 +1,185 @@
+// The program's own form against real Win32: where ShowNear puts the popup
+// when the taskbar takes the left or the top of the screen, and what the
+// meter shows when the program starts with a volume above step 100.
+
+#include "app/Unit1.h"
+#include "audio/CoreAudioIds.h"
+#include "audio/WaveVolume.h"
+#include "framework/ComPtr.h"
+#include "framework/Forms.h"
+#include "input/HotKeys.h"
+#include "tests/fakeaudio/FakeAudioObjects.h"
+#include "tests/fakeaudio/FakeAudioState.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+namespace {
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// How many of the meter's 33 segments are lit, read off the popup's own
+// surface: segment a (1 at the top) covers rows 28 + 4a - 2 and - 1 of the
+// window, lit in lime or red, unlit in their dark halves.
+int LitSegments(HWND popup)
+{
+    HDC dc = ::GetDC(popup);
+    int lit = 0;
+    for (int a = 1; a <= 33; ++a) {
+        const COLORREF c = ::GetPixel(dc, 12, 28 + 4 * a - 2);
+        if (c == RGB(0, 255, 0) || c == RGB(255, 0, 0))
+            ++lit;
+    }
+    ::ReleaseDC(popup, dc);
+    return lit;
+}
+
+// The program as its entry point makes it, with the simulated playback device
+// in this process in place of the system's, at step 150 of 200.
+class TunewellFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakeaudio::UsePrivateState();
+        fakeaudio::WithState([](fakeaudio::SharedState& s) { fakeaudio::Reset(s, 200, 150); });
+        app_ = std::make_unique<fw::TApplication>();
+        app_->Initialize();
+        app_->SetTitle(L"Tunewell");
+        fakeaudio::CreateClassFactory(IID_IUnknown, factory_.put_void());
+        ASSERT_EQ(::CoRegisterClassObject(audio::CLSID_MMDeviceEnumerator, factory_.get(),
+                                          CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
+                  S_OK);
+        // As the program's entry point: the endpoint goes before COM does.
+        app_->AddFinalizer([this] {
+            Volume.EndpointVolume.reset();
+            ::CoRevokeClassObject(cookie_);
+            factory_.reset();
+        });
+        form_ = app_->CreateForm<TTunewellForm>();
+        PumpMessages();
+    }
+
+    void TearDown() override
+    {
+        input::UnregisterHotKeys(app_->Handle());
+        app_.reset();
+        TunewellForm = nullptr;
+        Volume = audio::VolumeState{};
+        Tray = input::TrayState{};
+        // Opening the endpoint initialises COM once more, for good; this
+        // process runs other tests after this one.
+        if (::CoInitialize(nullptr) == S_FALSE)
+            ::CoUninitialize();
+        ::CoUninitialize();
+    }
+
+    std::unique_ptr<fw::TApplication> app_;
+    fw::ComPtr<IUnknown> factory_;
+    DWORD cookie_ = 0;
+    TTunewellForm* form_ = nullptr;
+};
+
+// Puts the work area back however the test ends.
+class WorkAreaRestorer {
+public:
+    WorkAreaRestorer() { ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved_, 0); }
+    ~WorkAreaRestorer() { ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved_, 0); }
+    WorkAreaRestorer(const WorkAreaRestorer&) = delete;
+    WorkAreaRestorer& operator=(const WorkAreaRestorer&) = delete;
+
+private:
+    RECT saved_{};
+};
+
+TEST_F(TunewellFormTest, ShowNearKeepsClearOfATaskbarAtTheLeftOrTheTop)
+{
+    // Wine keeps a work area set here for this process alone.
+    WorkAreaRestorer restorer;
+    const int W = ::GetSystemMetrics(SM_CXSCREEN);
+    const int H = ::GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GE(W, 640);
+    ASSERT_GE(H, 480);
+
+    struct Case {
+        const char* name;
+        RECT work;
+        POINT cursor;
+        POINT expected; // the popup's left and top
+    };
+    // The popup goes 16 pixels left of the cursor and 178 above it; off the
+    // left edge it goes 5 pixels right of a bar at the left (60 wide), off
+    // the top 5 pixels below a bar at the top (40 high), and its left edge
+    // stays 30 pixels inside the work area's width.
+    const Case cases[] = {
+        {"bar at the left, cursor over it", {60, 0, W, H}, {20, H - 100}, {65, H - 278}},
+        {"bar at the left, cursor right of it", {60, 0, W, H}, {100, H - 100}, {84, H - 278}},
+        {"bar at the left, cursor at the right edge", {60, 0, W, H}, {W - 20, 300}, {W - 90, 122}},
+        {"bar at the top, cursor over it", {0, 40, W, H}, {W - 100, 20}, {W - 116, 45}},
+        {"bar at the top, cursor in its corner", {0, 40, W, H}, {5, 20}, {5, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT work = c.work;
+        ASSERT_TRUE(::SystemParametersInfoW(SPI_SETWORKAREA, 0, &work, 0));
+        RECT seen{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &seen, 0);
+        ASSERT_TRUE(::EqualRect(&seen, &work)) << "the work area did not take";
+
+        form_->ShowNear(c.cursor.x, c.cursor.y);
+        RECT placed{};
+        ::GetWindowRect(form_->Handle(), &placed);
+        EXPECT_EQ(placed.left, c.expected.x);
+        EXPECT_EQ(placed.top, c.expected.y);
+        EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
+        form_->Hide();
+        PumpMessages();
+    }
+}
+
+// The meter's range must be set before its position: a position above the
+// stored range of 100 would be refused and the meter left empty.
+TEST_F(TunewellFormTest, MeterShowsTheVolumeAboveStep100FromTheStart)
+{
+    EXPECT_EQ(form_->RLed1->MaxValue(), 200);
+    EXPECT_EQ(form_->RLed1->Position(), 150);
+    form_->ShowNear(400, 400);
+    PumpMessages();
+    EXPECT_EQ(LitSegments(form_->Handle()), 25) << "step 150 of 200";
+    form_->Hide();
+}
+
+MMRESULT WINAPI HalfRightGetVolume(HWAVEOUT, LPDWORD volume)
+{
+    *volume = 0x8000'0000; // right channel 0x8000, left silent
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI NoSetVolume(HWAVEOUT, DWORD) { return MMSYSERR_NOERROR; }
+
+TEST_F(TunewellFormTest, WaveMeterShowsTheRightChannelFromTheStart)
+{
+    // The wave backend's start-up on the meter as stored: range 100, position 0.
+    form_->RLed1->SetPosition(0);
+    form_->RLed1->SetMaxValue(100);
+    Volume.UseEndpointVolume = false;
+    const audio::WaveOutApi halfRight{&HalfRightGetVolume, &NoSetVolume};
+    form_->InitVolume(halfRight);
+    EXPECT_EQ(form_->RLed1->MaxValue(), 65535);
+    EXPECT_EQ(form_->RLed1->Position(), 0x8000);
+    form_->ShowNear(400, 400);
+    PumpMessages();
+    EXPECT_EQ(LitSegments(form_->Handle()), 16) << "0x8000 of 65535: 50 per cent, 16.5 to even";
+    form_->Hide();
+}
+
+} // namespace
