@@ -269,21 +269,24 @@ TEST_F(Framework, TrayIconTurnsCallbacksIntoEvents)
     icon->OnDblClick = [&](fw::TObject*) { events.push_back("dbl"); };
 
     struct Case {
+        const char* name;
         std::vector<UINT> messages;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {{WM_MOUSEMOVE}, {"move"}},
-        {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {"down0", "click", "up0"}},
+        {"move", {WM_MOUSEMOVE}, {"move"}},
+        {"left click", {WM_LBUTTONDOWN, WM_LBUTTONUP}, {"down0", "click", "up0"}},
         // The second press of a double-click comes as the double-click message.
-        {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+        {"left double-click", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
          {"down0", "click", "up0", "dbl", "up0"}},
-        {{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}, {"down1", "up1", "dbl"}},
-        {{WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}, {"down2", "up2", "dbl"}},
-        {{WM_LBUTTONUP}, {"up0"}},
-        {{WM_KEYDOWN, WM_CONTEXTMENU}, {}},
+        {"right double-click", {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}, {"down1", "up1", "dbl"}},
+        {"middle double-click", {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}, {"down2", "up2", "dbl"}},
+        {"release without a press", {WM_LBUTTONUP}, {"up0"}},
+        {"no mouse message", {WM_KEYDOWN, WM_CONTEXTMENU}, {}},
     };
+    // One icon for all cases: each test here is a process start under Wine.
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         events.clear();
         for (UINT m : c.messages)
             ::SendMessageW(icon->CallbackWindow(), fw::TTrayIcon::CallbackMessage, 1, m);
