@@ -223,6 +223,11 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {}
 
 TForm::~TForm()
 {
+    // The handlers belong to the derived form, gone by now: the window's last
+    // messages must call none of them.
+    OnCreate = nullptr;
+    OnShow = nullptr;
+    OnActivate = nullptr;
     // The controls go first: they still speak to this form while they are freed.
     DestroyComponents();
     if (tooltip_)
