@@ -81,7 +81,9 @@ LRESULT CALLBACK Window::Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_NCDESTROY) {
         // The handle dies with this message: the ownership ends here, so no one
         // destroys it twice.
-        self->Detach();
+        ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        if (self->wnd_.get() == wnd)
+            self->wnd_.release();
         return ::DefWindowProcW(wnd, msg, wParam, lParam);
     }
     try {
