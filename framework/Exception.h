@@ -9,12 +9,17 @@ namespace fw {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::wstring message) : message_(std::move(message)) {}
+    explicit Exception(std::wstring message) : message_(std::move(message)), what_(Utf8(message_)) {}
     const std::wstring& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return "Tunewell exception"; }
+    // The message in UTF-8, for whoever reads a std::exception: a test runner
+    // or a log prints every character of it.
+    const char* what() const noexcept override { return what_.c_str(); }
 
 private:
+    static std::string Utf8(const std::wstring& text);
+
     std::wstring message_;
+    std::string what_;
 };
 
 // The text the exception report shows: the message, with a full stop appended

@@ -16,6 +16,9 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner)
 TTimer::~TTimer()
 {
     ::KillTimer(WindowHandle(), kTimerId);
+    // The handler may belong to an owner already half destroyed (a form frees
+    // its components after its derived part is gone).
+    onTimer_ = nullptr;
     DestroyWindowHandle();
 }
 

@@ -225,6 +225,11 @@ TForm::~TForm()
 {
     // No wheel is posted to a window on its way out.
     wheelRoute_.Remove();
+    // The handlers belong to the derived form, gone by now: the window's last
+    // messages must call none of them.
+    OnCreate = nullptr;
+    OnShow = nullptr;
+    OnActivate = nullptr;
     // The controls go first: they still speak to this form while they are freed.
     DestroyComponents();
     if (tooltip_)

@@ -59,10 +59,14 @@ using UniqueIcon = UniqueHandle<HICON, IconCloser>;
 using UniqueWindow = UniqueHandle<HWND, WindowCloser>;
 using UniqueHook = UniqueHandle<HHOOK, HookCloser>;
 
+// The scope guards below mark their constructors [[nodiscard]]: a guard made
+// without a name, `SelectGuard(dc, pen);`, would undo itself at once, so it
+// fails the build instead.
+
 // A DC borrowed from a window with GetDC, given back with ReleaseDC.
 class WindowDc {
 public:
-    explicit WindowDc(HWND wnd) noexcept : wnd_(wnd), dc_(::GetDC(wnd)) {}
+    [[nodiscard]] explicit WindowDc(HWND wnd) noexcept : wnd_(wnd), dc_(::GetDC(wnd)) {}
     ~WindowDc() { if (dc_) ::ReleaseDC(wnd_, dc_); }
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
@@ -76,7 +80,7 @@ private:
 // BeginPaint/EndPaint as a scope.
 class PaintDc {
 public:
-    explicit PaintDc(HWND wnd) noexcept : wnd_(wnd) { dc_ = ::BeginPaint(wnd, &ps_); }
+    [[nodiscard]] explicit PaintDc(HWND wnd) noexcept : wnd_(wnd) { dc_ = ::BeginPaint(wnd, &ps_); }
     ~PaintDc() { ::EndPaint(wnd_, &ps_); }
     PaintDc(const PaintDc&) = delete;
     PaintDc& operator=(const PaintDc&) = delete;
@@ -92,7 +96,7 @@ private:
 // Keeps an object selected into a DC for the scope, then puts the old one back.
 class SelectGuard {
 public:
-    SelectGuard(HDC dc, HGDIOBJ obj) noexcept : dc_(dc), old_(::SelectObject(dc, obj)) {}
+    [[nodiscard]] SelectGuard(HDC dc, HGDIOBJ obj) noexcept : dc_(dc), old_(::SelectObject(dc, obj)) {}
     ~SelectGuard() { if (old_) ::SelectObject(dc_, old_); }
     SelectGuard(const SelectGuard&) = delete;
     SelectGuard& operator=(const SelectGuard&) = delete;
@@ -105,7 +109,7 @@ private:
 // Saves a DC's state (origin, clipping) for the scope.
 class SavedDcState {
 public:
-    explicit SavedDcState(HDC dc) noexcept : dc_(dc), id_(::SaveDC(dc)) {}
+    [[nodiscard]] explicit SavedDcState(HDC dc) noexcept : dc_(dc), id_(::SaveDC(dc)) {}
     ~SavedDcState() { if (id_) ::RestoreDC(dc_, id_); }
     SavedDcState(const SavedDcState&) = delete;
     SavedDcState& operator=(const SavedDcState&) = delete;

@@ -54,6 +54,15 @@ TTrayIcon::~TTrayIcon()
     // Also when no add was seen to work: one that timed out may have landed.
     if (visible_)
         Notify(NIM_DELETE);
+    visible_ = false;
+    // The handlers may belong to an owner already half destroyed (a form frees
+    // its components after its derived part is gone): the window's last
+    // messages call none of them.
+    OnMouseMove = nullptr;
+    OnMouseDown = nullptr;
+    OnMouseUp = nullptr;
+    OnClick = nullptr;
+    OnDblClick = nullptr;
     DestroyWindowHandle();
 }
 

@@ -36,9 +36,31 @@ HWND Window::CreateWindowHandle(const wchar_t* className, UINT classStyle, DWORD
     return wnd;
 }
 
+Window::~Window()
+{
+    // Only a window whose class never destroyed it gets here, its handlers
+    // already gone: it is unbound first, so its last messages reach no one.
+    if (HWND wnd = Detach())
+        ::DestroyWindow(wnd);
+}
+
 void Window::DestroyWindowHandle() noexcept
 {
-    wnd_.reset();
+    // The handle stays ours until WM_NCDESTROY gives it up, so every handler of
+    // the teardown still reads it, and nothing asking for it makes a new window.
+    if (wnd_)
+        ::DestroyWindow(wnd_.get());
+    // Still here only if the window could not be destroyed (another thread's,
+    // say): it must not call into this object any more.
+    Detach();
+}
+
+HWND Window::Detach() noexcept
+{
+    HWND wnd = wnd_.release();
+    if (wnd)
+        ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    return wnd;
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -57,9 +79,11 @@ LRESULT CALLBACK Window::Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!self)
         return ::DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        // The handle dies with this message: forget it so no one destroys it twice.
+        // The handle dies with this message: the ownership ends here, so no one
+        // destroys it twice.
         ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-        self->wnd_.release();
+        if (self->wnd_.get() == wnd)
+            self->wnd_.release();
         return ::DefWindowProcW(wnd, msg, wParam, lParam);
     }
     try {

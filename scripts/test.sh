@@ -23,11 +23,12 @@ summary() {
     echo "$passed passed, $failed failed, $skipped skipped"
 }
 
-# Counts ctest's per-test result lines in a log.
+# Counts ctest's per-test result lines in a log. A name runs from the colon to
+# the dots ctest pads it with, spaces and all.
 count_ctest() { # LOG LABEL
     local line name
     while IFS= read -r line; do
-        name=$(sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' <<<"$line")
+        name=$(sed -E 's/^.*Test +#[0-9]+: (.*) \.{3,} *(\*\*\*)?[A-Z].*$/\1/' <<<"$line")
         case "$line" in
             *" Passed "*) passed=$((passed + 1)) ;;
             *"Skipped "* | *"Not Run (Disabled)"*) skipped=$((skipped + 1)) ;;

@@ -3,6 +3,7 @@
 
 #include "assets/BackgroundPicture.h"
 #include "assets/BmpFile.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -250,14 +251,20 @@ TEST(BackgroundMap, BuildsMapRowsAndPanel)
     EXPECT_EQ(image.Pixel(26, 100), Black);
 }
 
-TEST(BackgroundMap, RejectsMalformedMaps)
+// The malformed maps are small changes to this valid one.
+const std::string kPalette = "colour . C0C0C0\ncolour x 000000\n";
+const std::string kRow(27, '.');
+
+struct MapCase {
+    const char* name;
+    std::string text;
+};
+
+std::vector<MapCase> MalformedMaps()
 {
-    const std::string palette = "colour . C0C0C0\ncolour x 000000\n";
-    const std::string row(27, '.');
-    const struct {
-        const char* name;
-        std::string text;
-    } cases[] = {
+    const std::string& palette = kPalette;
+    const std::string& row = kRow;
+    return {
         {"too few rows", MapWith(palette, Rows(28, row))},
         {"too many rows", MapWith(palette, Rows(30, row))},
         {"short row", MapWith(palette, Rows(28, row)) + "row " + std::string(26, '.') + "\n"},
@@ -270,9 +277,22 @@ TEST(BackgroundMap, RejectsMalformedMaps)
         {"two-character key", MapWith(palette + "colour yy 123456\n", Rows(29, row))},
         {"unknown statement", MapWith(palette + "pixel 1 2\n", Rows(29, row))},
     };
-    for (const auto& c : cases)
-        EXPECT_THROW(BackgroundFromMap(c.text), BackgroundMapError) << c.name;
-    EXPECT_NO_THROW(BackgroundFromMap(MapWith(palette, Rows(29, row))));
+}
+
+class RejectsMalformedMaps : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(RejectsMalformedMaps, Case)
+{
+    const MapCase& c = GetParam();
+    EXPECT_THROW(BackgroundFromMap(c.text), BackgroundMapError) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BackgroundMap, RejectsMalformedMaps, ::testing::ValuesIn(MalformedMaps()),
+                         twtest::ByCaseName());
+
+TEST(BackgroundMap, TakesTheMapTheMalformedOnesChange)
+{
+    EXPECT_NO_THROW(BackgroundFromMap(MapWith(kPalette, Rows(29, kRow))));
 }
 
 // The bitmap reader and writer on pictures other than the background.
@@ -315,18 +335,23 @@ TEST(BmpFile, ReadsTopDownBitmaps)
     EXPECT_EQ(back.Pixel(1, 0), 0u);
 }
 
-TEST(BmpFile, RejectsOtherFormats)
+// The other formats are small changes to this good file.
+std::vector<uint8_t> GoodBmp() { return EncodeBmp24(BmpImage(3, 2, 0x00123456u)); }
+
+struct BmpCase {
+    const char* name;
+    std::vector<uint8_t> file;
+};
+
+std::vector<BmpCase> OtherFormats()
 {
-    const std::vector<uint8_t> good = EncodeBmp24(BmpImage(3, 2, 0x00123456u));
+    const std::vector<uint8_t> good = GoodBmp();
     auto patched = [&](std::size_t at, uint8_t value) {
         std::vector<uint8_t> f = good;
         f[at] = value;
         return f;
     };
-    const struct {
-        const char* name;
-        std::vector<uint8_t> file;
-    } cases[] = {
+    return {
         {"empty", {}},
         {"headers cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
         {"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
@@ -336,9 +361,21 @@ TEST(BmpFile, RejectsOtherFormats)
         {"core header", patched(14, 12)},
         {"pixel offset past the end", patched(11, 0xFF)},
     };
-    for (const auto& c : cases)
-        EXPECT_THROW(DecodeBmp24(c.file), BmpFormatError) << c.name;
-    EXPECT_NO_THROW(DecodeBmp24(good));
+}
+
+class RejectsOtherFormats : public ::testing::TestWithParam<BmpCase> {};
+
+TEST_P(RejectsOtherFormats, Case)
+{
+    const BmpCase& c = GetParam();
+    EXPECT_THROW(DecodeBmp24(c.file), BmpFormatError) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpFile, RejectsOtherFormats, ::testing::ValuesIn(OtherFormats()), twtest::ByCaseName());
+
+TEST(BmpFile, ReadsTheFileTheOtherFormatsChange)
+{
+    EXPECT_NO_THROW(DecodeBmp24(GoodBmp()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "assets/BmpFile.h"
 #include "popup/KeyColourRuns.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +66,15 @@ const GridCase GridCases[] = {
     {"one column", {"K", "#", "K"}, {{0, 0, 1, 1}, {0, 2, 1, 3}}},
 };
 
-TEST(KeyColourRuns, SmallPictures)
+class SmallPictures : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(SmallPictures, Case)
 {
-    for (const GridCase& c : GridCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunsOf(c.rows), c.expected);
-    }
+    const GridCase& c = GetParam();
+    EXPECT_EQ(RunsOf(c.rows), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyColourRuns, SmallPictures, ::testing::ValuesIn(GridCases), twtest::ByCaseName());
 
 TEST(KeyColourRuns, EmptyPictureReadsNoPixel)
 {

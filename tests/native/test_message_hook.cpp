@@ -1,4 +1,5 @@
 #include "input/MessageHook.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,15 @@ const HookCase kCases[] = {
     {"hot-key number in the high word", 0x03120000, 1, HookStep::None},
 };
 
-TEST(MessageHook, StepFollowsMessageAndWParam)
+class StepFollowsMessageAndWParam : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(StepFollowsMessageAndWParam, Case)
 {
-    for (const HookCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(input::HookStepFor(c.message, c.wParam), c.expected);
-    }
+    const HookCase& c = GetParam();
+    EXPECT_EQ(input::HookStepFor(c.message, c.wParam), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MessageHook, StepFollowsMessageAndWParam, ::testing::ValuesIn(kCases),
+                         twtest::ByCaseName());
 
 } // namespace

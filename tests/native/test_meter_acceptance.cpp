@@ -2,11 +2,13 @@
 // any other is ignored.
 
 #include "meter/Acceptance.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -43,13 +45,15 @@ const BarSizeCase kBarSizeCases[] = {
     {"zero, horizontal", 0, 4, trHorizontal, 134, 26, false},
 };
 
-TEST(MeterAcceptance, BarSize)
+class BarSize : public ::testing::TestWithParam<BarSizeCase> {};
+
+TEST_P(BarSize, Case)
 {
-    for (const BarSizeCase& c : kBarSizeCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(meter::AcceptsBarSize(c.value, c.current, c.orientation, c.width, c.height), c.accepted);
-    }
+    const BarSizeCase& c = GetParam();
+    EXPECT_EQ(meter::AcceptsBarSize(c.value, c.current, c.orientation, c.width, c.height), c.accepted);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterAcceptance, BarSize, ::testing::ValuesIn(kBarSizeCases), twtest::ByCaseName());
 
 struct PositionCase {
     std::int32_t value, maxValue;
@@ -61,13 +65,19 @@ const PositionCase kPositionCases[] = {
     {kMin32, 0, true}, {1, 0, false},    {-5, -10, false},     {kMax32, kMax32, true},
 };
 
-TEST(MeterAcceptance, PositionUpToMaxValue)
+class PositionUpToMaxValue : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionUpToMaxValue, Case)
 {
-    for (const PositionCase& c : kPositionCases) {
-        SCOPED_TRACE(::testing::Message() << c.value << " of " << c.maxValue);
-        EXPECT_EQ(meter::AcceptsPosition(c.value, c.maxValue), c.accepted);
-    }
+    const PositionCase& c = GetParam();
+    EXPECT_EQ(meter::AcceptsPosition(c.value, c.maxValue), c.accepted);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterAcceptance, PositionUpToMaxValue, ::testing::ValuesIn(kPositionCases),
+                         [](const ::testing::TestParamInfo<PositionCase>& info) {
+                             return twtest::CaseName(std::to_string(info.param.value) + " of " +
+                                                     std::to_string(info.param.maxValue));
+                         });
 
 TEST(MeterAcceptance, BreakPosUpTo100)
 {

@@ -3,11 +3,14 @@
 
 #include "meter/Extended.h"
 #include "meter/MeterPicture.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -46,16 +49,19 @@ const RoundedCase kRoundedCases[] = {
     {"product of 0.33 and 50", 33, 100, 50, false, 0x8400000000000000u, -59},
 };
 
-TEST(MeterArithmetic, DivisionAndProductRoundToSixtyFourBits)
+class DivisionAndProductRoundToSixtyFourBits : public ::testing::TestWithParam<RoundedCase> {};
+
+TEST_P(DivisionAndProductRoundToSixtyFourBits, Case)
 {
-    for (const RoundedCase& c : kRoundedCases) {
-        SCOPED_TRACE(c.name);
-        const Extended x = Extended::Divide(c.numerator, c.denominator).Times(c.factor);
-        EXPECT_EQ(x.Negative(), c.negative);
-        EXPECT_EQ(x.Significand(), c.significand);
-        EXPECT_EQ(x.Exponent(), c.exponent);
-    }
+    const RoundedCase& c = GetParam();
+    const Extended x = Extended::Divide(c.numerator, c.denominator).Times(c.factor);
+    EXPECT_EQ(x.Negative(), c.negative);
+    EXPECT_EQ(x.Significand(), c.significand);
+    EXPECT_EQ(x.Exponent(), c.exponent);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterArithmetic, DivisionAndProductRoundToSixtyFourBits,
+                         ::testing::ValuesIn(kRoundedCases), twtest::ByCaseName());
 
 TEST(MeterArithmetic, ZeroStaysZero)
 {
@@ -89,13 +95,16 @@ const NearestCase kNearestCases[] = {
     {"large tie to even above", (std::int64_t{1} << 62) + 3, 2, (std::int64_t{1} << 61) + 2},
 };
 
-TEST(MeterArithmetic, NearestTiesToEven)
+class NearestTiesToEven : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(NearestTiesToEven, Case)
 {
-    for (const NearestCase& c : kNearestCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Extended::Divide(c.numerator, c.denominator).Nearest(), c.expected);
-    }
+    const NearestCase& c = GetParam();
+    EXPECT_EQ(Extended::Divide(c.numerator, c.denominator).Nearest(), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterArithmetic, NearestTiesToEven, ::testing::ValuesIn(kNearestCases),
+                         twtest::ByCaseName());
 
 struct PercentageCase {
     const char* name;
@@ -125,13 +134,16 @@ const PercentageCase kPercentageCases[] = {
     {"no maximum, no position", 0, 0, 0},
 };
 
-TEST(MeterArithmetic, Percentage)
+class Percentage : public ::testing::TestWithParam<PercentageCase> {};
+
+TEST_P(Percentage, Case)
 {
-    for (const PercentageCase& c : kPercentageCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(meter::Percentage(c.position, c.maxValue), c.expected);
-    }
+    const PercentageCase& c = GetParam();
+    EXPECT_EQ(meter::Percentage(c.position, c.maxValue), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterArithmetic, Percentage, ::testing::ValuesIn(kPercentageCases),
+                         twtest::ByCaseName());
 
 struct ShareCase {
     const char* name;
@@ -155,15 +167,18 @@ const ShareCase kShareCases[] = {
     {"large count at 100", 1000003, 100, 1000003},
 };
 
-TEST(MeterArithmetic, ShareOfTheSegments)
+class ShareOfTheSegments : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(ShareOfTheSegments, Case)
 {
-    for (const ShareCase& c : kShareCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(meter::BreakIndex(c.barCount, static_cast<std::uint8_t>(c.percent)), c.expected);
-        // A Position of P out of 100 lights the same share.
-        EXPECT_EQ(meter::LitCount(c.barCount, c.percent, 100), c.expected);
-    }
+    const ShareCase& c = GetParam();
+    EXPECT_EQ(meter::BreakIndex(c.barCount, static_cast<std::uint8_t>(c.percent)), c.expected);
+    // A Position of P out of 100 lights the same share.
+    EXPECT_EQ(meter::LitCount(c.barCount, c.percent, 100), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterArithmetic, ShareOfTheSegments, ::testing::ValuesIn(kShareCases),
+                         twtest::ByCaseName());
 
 TEST(MeterArithmetic, LitCountOfSixtyFiveThousandSteps)
 {
@@ -187,12 +202,20 @@ const DimCase kDimCases[] = {
     {static_cast<meter::TColor>(0xFF123456u), 0x00091A2B},
 };
 
-TEST(MeterArithmetic, DimColorHalvesEachByte)
+class DimColorHalvesEachByte : public ::testing::TestWithParam<DimCase> {};
+
+TEST_P(DimColorHalvesEachByte, Case)
 {
-    for (const DimCase& c : kDimCases) {
-        SCOPED_TRACE(c.color);
-        EXPECT_EQ(meter::DimColor(c.color), c.expected);
-    }
+    const DimCase& c = GetParam();
+    EXPECT_EQ(meter::DimColor(c.color), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterArithmetic, DimColorHalvesEachByte, ::testing::ValuesIn(kDimCases),
+                         [](const ::testing::TestParamInfo<DimCase>& info) {
+                             std::ostringstream name;
+                             name << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0')
+                                  << info.param.color;
+                             return name.str();
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // segments are lit and in which zone, where they lie, and the pixels.
 
 #include "meter/MeterPicture.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -111,18 +112,21 @@ const PictureCase kPictureCases[] = {
      (std::numeric_limits<std::int32_t>::max() - 2) / 3, ""},
 };
 
-TEST(MeterPicture, SegmentsInDrawingOrder)
+class SegmentsInDrawingOrder : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(SegmentsInDrawingOrder, Case)
 {
-    for (const PictureCase& c : kPictureCases) {
-        SCOPED_TRACE(c.name);
-        const MeterPicture picture = meter::DrawMeter(c.in);
-        EXPECT_EQ(picture.BarCount, c.barCount);
-        EXPECT_EQ(picture.BackColor, c.in.BackColor);
-        EXPECT_EQ(Pattern(c.in, picture), c.pattern);
-        for (std::size_t k = 0; k < picture.Segments.size(); ++k)
-            EXPECT_EQ(picture.Segments[k].Number, static_cast<std::int32_t>(k) + 1);
-    }
+    const PictureCase& c = GetParam();
+    const MeterPicture picture = meter::DrawMeter(c.in);
+    EXPECT_EQ(picture.BarCount, c.barCount);
+    EXPECT_EQ(picture.BackColor, c.in.BackColor);
+    EXPECT_EQ(Pattern(c.in, picture), c.pattern);
+    for (std::size_t k = 0; k < picture.Segments.size(); ++k)
+        EXPECT_EQ(picture.Segments[k].Number, static_cast<std::int32_t>(k) + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterPicture, SegmentsInDrawingOrder, ::testing::ValuesIn(kPictureCases),
+                         twtest::ByCaseName());
 
 struct CountCase {
     std::int32_t width, height;
@@ -150,13 +154,21 @@ const CountCase kCountCases[] = {
     {26, std::numeric_limits<std::int32_t>::max(), trVertical, 1, std::numeric_limits<std::int32_t>::max() - 2},
 };
 
-TEST(MeterPicture, CalcBarCount)
+class CalcBarCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CalcBarCount, Case)
 {
-    for (const CountCase& c : kCountCases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", BarSize " << c.barSize);
-        EXPECT_EQ(meter::CalcBarCount(c.width, c.height, c.orientation, c.barSize), c.expected);
-    }
+    const CountCase& c = GetParam();
+    EXPECT_EQ(meter::CalcBarCount(c.width, c.height, c.orientation, c.barSize), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterPicture, CalcBarCount, ::testing::ValuesIn(kCountCases),
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                             const CountCase& c = info.param;
+                             return twtest::CaseName(std::to_string(c.width) + " by " + std::to_string(c.height) +
+                                                     (c.orientation == trVertical ? " vertical" : " horizontal") +
+                                                     " BarSize " + std::to_string(c.barSize));
+                         });
 
 // The popup's meter at half, pixel by pixel, as its layout is described: each
 // segment 2 pixels tall and 22 wide, segment a on rows 4a - 2 and 4a - 1,
@@ -204,40 +216,42 @@ const LayoutCase kLayoutCases[] = {
 // Along the strip every pitch of BarSize pixels is a 2-pixel gap and then the
 // segment; across it the segment leaves 2 pixels on each side; what is left at
 // the end of the strip is background.
-TEST(MeterPicture, Layout)
-{
-    for (const LayoutCase& c : kLayoutCases) {
-        SCOPED_TRACE(c.name);
-        MeterInputs in = c.in;
-        in.BackColor = kSilver;
-        const MeterPicture picture = meter::DrawMeter(in);
-        const std::vector<TColor> pixels = meter::RenderMeter(picture);
-        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(in.Width * in.Height));
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
-        const bool vertical = in.Orientation == trVertical;
-        const int length = vertical ? in.Height : in.Width;
-        const int breadth = vertical ? in.Width : in.Height;
-        const int count = (length - 2) / in.BarSize;
-        for (int y = 0; y < in.Height; ++y) {
-            for (int x = 0; x < in.Width; ++x) {
-                const int along = vertical ? y : x;
-                const int across = vertical ? x : y;
-                const int a = along / in.BarSize + 1;
-                const bool inSegment = across >= 2 && across < breadth - 2 && along % in.BarSize >= 2 && a <= count;
-                TColor expected = kSilver;
-                if (inSegment) {
-                    // The drawn segments carry their numbers; find this one's colour.
-                    expected = 0x12345678;
-                    for (const meter::MeterSegment& s : picture.Segments)
-                        if (s.Number == a)
-                            expected = s.Color;
-                    ASSERT_NE(expected, 0x12345678) << "segment " << a << " was not drawn";
-                }
-                ASSERT_EQ(pixels[static_cast<std::size_t>(y * in.Width + x)], expected) << "x " << x << ", y " << y;
+TEST_P(Layout, Case)
+{
+    const LayoutCase& c = GetParam();
+    MeterInputs in = c.in;
+    in.BackColor = kSilver;
+    const MeterPicture picture = meter::DrawMeter(in);
+    const std::vector<TColor> pixels = meter::RenderMeter(picture);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(in.Width * in.Height));
+
+    const bool vertical = in.Orientation == trVertical;
+    const int length = vertical ? in.Height : in.Width;
+    const int breadth = vertical ? in.Width : in.Height;
+    const int count = (length - 2) / in.BarSize;
+    for (int y = 0; y < in.Height; ++y) {
+        for (int x = 0; x < in.Width; ++x) {
+            const int along = vertical ? y : x;
+            const int across = vertical ? x : y;
+            const int a = along / in.BarSize + 1;
+            const bool inSegment = across >= 2 && across < breadth - 2 && along % in.BarSize >= 2 && a <= count;
+            TColor expected = kSilver;
+            if (inSegment) {
+                // The drawn segments carry their numbers; find this one's colour.
+                expected = 0x12345678;
+                for (const meter::MeterSegment& s : picture.Segments)
+                    if (s.Number == a)
+                        expected = s.Color;
+                ASSERT_NE(expected, 0x12345678) << "segment " << a << " was not drawn";
             }
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * in.Width + x)], expected) << "x " << x << ", y " << y;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterPicture, Layout, ::testing::ValuesIn(kLayoutCases), twtest::ByCaseName());
 
 // System colours stay references in the picture; only DimColor looks at their
 // raw bytes.

@@ -1,10 +1,12 @@
 #include "audio/OleErrorText.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,9 +16,9 @@ struct TrimCase {
     std::wstring expected;
 };
 
-TEST(OleErrorText, TrimsTrailingBlanksControlsAndFullStops)
+std::vector<TrimCase> TrimCases()
 {
-    const TrimCase cases[] = {
+    return {
         {"system message ending", L"Element not found.\r\n", L"Element not found"},
         {"nothing to trim", L"Out of memory", L"Out of memory"},
         {"stops and blanks mixed", L"Device gone . .\t. \r\n", L"Device gone"},
@@ -27,11 +29,18 @@ TEST(OleErrorText, TrimsTrailingBlanksControlsAndFullStops)
         {"only stops and blanks", L". .\r\n", L""},
         {"empty", L"", L""},
     };
-    for (const TrimCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(audio::TrimMessage(c.input), c.expected);
-    }
 }
+
+class TrimsTrailingBlanksControlsAndFullStops : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimsTrailingBlanksControlsAndFullStops, Case)
+{
+    const TrimCase& c = GetParam();
+    EXPECT_EQ(audio::TrimMessage(c.input), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OleErrorText, TrimsTrailingBlanksControlsAndFullStops, ::testing::ValuesIn(TrimCases()),
+                         twtest::ByCaseName());
 
 struct ResultCase {
     const char* name;
@@ -41,9 +50,9 @@ struct ResultCase {
     std::wstring expected;
 };
 
-TEST(OleErrorText, ChoosesDescriptionThenSystemMessageThenNumber)
+std::vector<ResultCase> ResultCases()
 {
-    const ResultCase cases[] = {
+    return {
         {"system message trimmed", 0x80070490, L"", L"Element not found.\r\n", L"Element not found"},
         {"no system message", 0x88890004, L"", L"", L"OLE error 88890004"},
         {"hex is upper case and eight digits", 0x0000ABCD, L"", L"", L"OLE error 0000ABCD"},
@@ -54,14 +63,21 @@ TEST(OleErrorText, ChoosesDescriptionThenSystemMessageThenNumber)
          L"Element not found"},
         {"blank description and no message", 0x8007000E, L".", L"", L"OLE error 8007000E"},
     };
-    for (const ResultCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(audio::DescribedResultText(c.result, c.description, c.systemMessage), c.expected);
-        if (c.description.empty()) {
-            EXPECT_EQ(audio::ResultText(c.result, c.systemMessage), c.expected);
-        }
+}
+
+class ChoosesDescriptionThenSystemMessageThenNumber : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(ChoosesDescriptionThenSystemMessageThenNumber, Case)
+{
+    const ResultCase& c = GetParam();
+    EXPECT_EQ(audio::DescribedResultText(c.result, c.description, c.systemMessage), c.expected);
+    if (c.description.empty()) {
+        EXPECT_EQ(audio::ResultText(c.result, c.systemMessage), c.expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OleErrorText, ChoosesDescriptionThenSystemMessageThenNumber,
+                         ::testing::ValuesIn(ResultCases()), twtest::ByCaseName());
 
 TEST(OleErrorText, NamesTheClassThatCouldNotBeCreated)
 {

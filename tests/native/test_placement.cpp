@@ -1,4 +1,5 @@
 #include "popup/Placement.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,16 @@ const PlacementCase kCases[] = {
      {1890, 2147483470}},
 };
 
-TEST(Placement, PlaceNear)
+class PlaceNear : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlaceNear, Case)
 {
-    for (const PlacementCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(popup::PlaceNear(c.x, c.y, c.height, c.screenWidth, c.screenHeight, c.workWidth,
-                                c.workHeight),
-                  c.expected);
-    }
+    const PlacementCase& c = GetParam();
+    EXPECT_EQ(popup::PlaceNear(c.x, c.y, c.height, c.screenWidth, c.screenHeight, c.workWidth,
+                            c.workHeight),
+              c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Placement, PlaceNear, ::testing::ValuesIn(kCases), twtest::ByCaseName());
 
 } // namespace

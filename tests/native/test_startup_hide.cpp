@@ -1,5 +1,5 @@
 #include "popup/StartupHide.h"
-#include "tests/support/CaseName.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,6 @@ TEST_P(StartupHideTest, HidesTheStartupShowOnlyAndOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, StartupHideTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return twtest::CaseName(info.param.name); });
+                         twtest::ByCaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "input/TrayState.h"
 
 #include "framework/Exception.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -319,20 +320,22 @@ std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& po
     return all;
 }
 
-TEST(TrayState, EventSequences)
-{
-    for (const TrayCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        input::TrayState state;
-        RecordingPort port;
-        port.failure = c.failure;
-        port.swapped = c.swapped;
+class EventSequences : public ::testing::TestWithParam<TrayCase> {};
 
-        EXPECT_EQ(Replay(c, state, port), c.expectedLog);
-        EXPECT_EQ(state.HoverActive, c.hoverActive);
-        EXPECT_EQ(state.ButtonHeld, c.buttonHeld);
-        EXPECT_EQ(port.timerOn, c.timerOn);
-    }
+TEST_P(EventSequences, Case)
+{
+    const TrayCase& c = GetParam();
+    input::TrayState state;
+    RecordingPort port;
+    port.failure = c.failure;
+    port.swapped = c.swapped;
+
+    EXPECT_EQ(Replay(c, state, port), c.expectedLog);
+    EXPECT_EQ(state.HoverActive, c.hoverActive);
+    EXPECT_EQ(state.ButtonHeld, c.buttonHeld);
+    EXPECT_EQ(port.timerOn, c.timerOn);
 }
+
+INSTANTIATE_TEST_SUITE_P(TrayState, EventSequences, ::testing::ValuesIn(kCases), twtest::ByCaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "audio/VolumeSteps.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,25 @@ const WaveCase WaveCases[] = {
     {"left below right keeps its distance", Word(20000, 30000), Direction::Up, 2, Word(22620, 32620)},
 };
 
-TEST(WaveVolumeSteps, MoveTheWordAsTheRightChannelDecides)
+class MoveTheWordAsTheRightChannelDecides : public ::testing::TestWithParam<WaveCase> {};
+
+TEST_P(MoveTheWordAsTheRightChannelDecides, Case)
 {
-    for (const WaveCase& c : WaveCases) {
-        SCOPED_TRACE(c.name);
-        std::uint32_t word = c.start;
-        std::uint32_t position = 0;
-        for (int i = 0; i < c.steps; ++i) {
-            const audio::WaveStepResult r =
-                c.direction == Direction::Up ? audio::WaveVolumeUp(word) : audio::WaveVolumeDown(word);
-            word = r.WaveVolume;
-            position = r.Position;
-        }
-        EXPECT_EQ(word, c.expected) << std::hex << "got 0x" << word << ", want 0x" << c.expected;
-        EXPECT_EQ(position, audio::RightChannel(c.expected)) << "the meter shows the right channel";
+    const WaveCase& c = GetParam();
+    std::uint32_t word = c.start;
+    std::uint32_t position = 0;
+    for (int i = 0; i < c.steps; ++i) {
+        const audio::WaveStepResult r =
+            c.direction == Direction::Up ? audio::WaveVolumeUp(word) : audio::WaveVolumeDown(word);
+        word = r.WaveVolume;
+        position = r.Position;
     }
+    EXPECT_EQ(word, c.expected) << std::hex << "got 0x" << word << ", want 0x" << c.expected;
+    EXPECT_EQ(position, audio::RightChannel(c.expected)) << "the meter shows the right channel";
 }
+
+INSTANTIATE_TEST_SUITE_P(WaveVolumeSteps, MoveTheWordAsTheRightChannelDecides, ::testing::ValuesIn(WaveCases),
+                         twtest::ByCaseName());
 
 struct EndpointCase {
     const char* name;
@@ -73,13 +77,16 @@ const EndpointCase EndpointCases[] = {
     {"the highest step number wraps to 0 and steps", 0xFFFFFFFFu, 5, 0u, 0xFFFFFFFEu},
 };
 
-TEST(EndpointVolumeSteps, DecideWhetherToStepAndWhatTheMeterShows)
+class DecideWhetherToStepAndWhatTheMeterShows : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(DecideWhetherToStepAndWhatTheMeterShows, Case)
 {
-    for (const EndpointCase& c : EndpointCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(EndpointUpPosition(c.currentStep, c.stepCount), c.up);
-        EXPECT_EQ(EndpointDownPosition(c.currentStep), c.down);
-    }
+    const EndpointCase& c = GetParam();
+    EXPECT_EQ(EndpointUpPosition(c.currentStep, c.stepCount), c.up);
+    EXPECT_EQ(EndpointDownPosition(c.currentStep), c.down);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndpointVolumeSteps, DecideWhetherToStepAndWhatTheMeterShows,
+                         ::testing::ValuesIn(EndpointCases), twtest::ByCaseName());
 
 } // namespace

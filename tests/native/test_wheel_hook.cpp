@@ -1,6 +1,6 @@
 #include "framework/WheelHook.h"
 #include "input/MessageHook.h"
-#include "tests/support/CaseName.h"
+#include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST_P(WheelHookActionTest, OnlyTheVerticalWheelWhileShownIsTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, WheelHookActionTest, ::testing::ValuesIn(kActionCases),
-                         [](const auto& info) { return twtest::CaseName(info.param.name); });
+                         twtest::ByCaseName());
 
 // --- the message it posts, and the step that message makes ---------------------
 
@@ -136,7 +136,7 @@ TEST_P(WheelMessageTest, CarriesTheDistanceAndTheFlagsAndStepsOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wheel, WheelMessageTest, ::testing::ValuesIn(kPostCases),
-                         [](const auto& info) { return twtest::CaseName(info.param.name); });
+                         twtest::ByCaseName());
 
 TEST(WheelMessageLParam, PacksThePointAsTwoSignedShorts)
 {

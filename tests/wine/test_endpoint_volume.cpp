@@ -257,6 +257,7 @@ TEST_F(FakeDevice, AFailedOpenLeavesAVolumeControlHeldBeforeAlone)
     audio::VolumeState state = Opened();
     IAudioEndpointVolume* const held = state.EndpointVolume.get();
     for (FailMode mode : {FailMode::NoDevice, FailMode::NoVolume}) {
+        SCOPED_TRACE(mode == FailMode::NoDevice ? "no device" : "no volume interface");
         Fail(mode);
         EXPECT_TRUE(RaisedText([&] { audio::OpenEndpointVolume(state); }).has_value());
         EXPECT_EQ(state.EndpointVolume.get(), held);

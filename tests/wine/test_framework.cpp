@@ -1,5 +1,6 @@
 // The component layer against real Win32: the loop and its hook, the exception
-// report, the timer's Enabled rules, the tray icon's event table, show and hide.
+// report, the timer's Enabled rules, the tray icon's event table, show and hide,
+// and a window's teardown.
 
 #include "framework/Exception.h"
 #include "framework/ExtCtrls.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -247,21 +249,24 @@ TEST_F(Framework, TrayIconTurnsCallbacksIntoEvents)
     icon->OnDblClick = [&](fw::TObject*) { events.push_back("dbl"); };
 
     struct Case {
+        const char* name;
         std::vector<UINT> messages;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {{WM_MOUSEMOVE}, {"move"}},
-        {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {"down0", "click", "up0"}},
+        {"move", {WM_MOUSEMOVE}, {"move"}},
+        {"left click", {WM_LBUTTONDOWN, WM_LBUTTONUP}, {"down0", "click", "up0"}},
         // The second press of a double-click comes as the double-click message.
-        {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+        {"left double-click", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
          {"down0", "click", "up0", "dbl", "up0"}},
-        {{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}, {"down1", "up1", "dbl"}},
-        {{WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}, {"down2", "up2", "dbl"}},
-        {{WM_LBUTTONUP}, {"up0"}},
-        {{WM_KEYDOWN, WM_CONTEXTMENU}, {}},
+        {"right double-click", {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}, {"down1", "up1", "dbl"}},
+        {"middle double-click", {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}, {"down2", "up2", "dbl"}},
+        {"release without a press", {WM_LBUTTONUP}, {"up0"}},
+        {"no mouse message", {WM_KEYDOWN, WM_CONTEXTMENU}, {}},
     };
+    // One icon for all cases: each test here is a process start under Wine.
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         events.clear();
         for (UINT m : c.messages)
             ::SendMessageW(icon->CallbackWindow(), fw::TTrayIcon::CallbackMessage, 1, m);
@@ -522,6 +527,173 @@ TEST(Shutdown, ComponentsThenFinalizersThenCom)
         app.Shutdown(); // a second shutdown does nothing
     }
     EXPECT_EQ(log, (std::vector<std::string>{"component freed", "finalizer with COM"}));
+}
+
+} // namespace
+
+namespace {
+
+// A hook on this thread for the test's length, calling back with the hook's
+// code and parameters. One of each kind at a time.
+template <int Kind>
+class ThreadHook {
+public:
+    explicit ThreadHook(std::function<void(int code, WPARAM wParam, LPARAM lParam)> seen)
+        : seen_(std::move(seen))
+    {
+        current_ = this;
+        hook_ = ::SetWindowsHookExW(Kind, &Proc, nullptr, ::GetCurrentThreadId());
+    }
+    ~ThreadHook()
+    {
+        if (hook_)
+            ::UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    ThreadHook(const ThreadHook&) = delete;
+    ThreadHook& operator=(const ThreadHook&) = delete;
+    bool Installed() const noexcept { return hook_ != nullptr; }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code >= 0 && current_)
+            current_->seen_(code, wParam, lParam);
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline ThreadHook* current_ = nullptr;
+    std::function<void(int, WPARAM, LPARAM)> seen_;
+    HHOOK hook_ = nullptr;
+};
+
+struct TeardownSeen {
+    int destroys = 0;
+    HWND handle = nullptr;
+    bool isWindow = false;
+};
+
+// A window of the base itself whose WM_DESTROY handler reads its own handle,
+// destroyed from its destructor as every component destroys its window.
+class TeardownWindow : public fw::Window {
+public:
+    explicit TeardownWindow(TeardownSeen& seen) : seen_(seen)
+    {
+        CreateWindowHandle(L"TunewellTeardownTest", 0, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0, 0,
+                           nullptr);
+    }
+    ~TeardownWindow() override { DestroyWindowHandle(); }
+    using fw::Window::DestroyWindowHandle;
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_DESTROY) {
+            ++seen_.destroys;
+            seen_.handle = WindowHandle();
+            seen_.isWindow = ::IsWindow(WindowHandle()) != FALSE;
+        }
+        return fw::Window::HandleMessage(msg, wParam, lParam);
+    }
+
+private:
+    TeardownSeen& seen_;
+};
+
+// One whose class never destroys it: the base does.
+class LeftWindow : public fw::Window {
+public:
+    LeftWindow()
+    {
+        CreateWindowHandle(L"TunewellTeardownTest", 0, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0, 0,
+                           nullptr);
+    }
+};
+
+TEST_F(Framework, AWindowReadsItsOwnHandleWhileItIsDestroyed)
+{
+    int created = 0;
+    ThreadHook<WH_CBT> creations([&](int code, WPARAM, LPARAM) {
+        if (code == HCBT_CREATEWND)
+            ++created;
+    });
+    ASSERT_TRUE(creations.Installed());
+
+    TeardownSeen seen;
+    auto window = std::make_unique<TeardownWindow>(seen);
+    const HWND wnd = window->WindowHandle();
+    ASSERT_TRUE(::IsWindow(wnd));
+    created = 0;
+    window.reset();
+    EXPECT_EQ(seen.destroys, 1);
+    EXPECT_EQ(seen.handle, wnd) << "WM_DESTROY saw another handle than its window's";
+    EXPECT_TRUE(seen.isWindow);
+    EXPECT_FALSE(::IsWindow(wnd));
+    EXPECT_EQ(created, 0) << "a window was made during the teardown";
+
+    // Destroyed before its destructor: WM_NCDESTROY ends the ownership, and
+    // the destructor finds nothing left to do.
+    TeardownSeen early;
+    {
+        TeardownWindow other(early);
+        const HWND otherWnd = other.WindowHandle();
+        other.DestroyWindowHandle();
+        EXPECT_EQ(early.handle, otherWnd);
+        EXPECT_EQ(other.WindowHandle(), nullptr);
+        EXPECT_FALSE(::IsWindow(otherWnd));
+    }
+    EXPECT_EQ(early.destroys, 1);
+
+    HWND left = nullptr;
+    {
+        LeftWindow leftWindow;
+        left = leftWindow.WindowHandle();
+        ASSERT_TRUE(::IsWindow(left));
+    }
+    EXPECT_FALSE(::IsWindow(left)) << "the base left its window behind";
+}
+
+// Handle() makes the form's window when there is none: asked for during the
+// teardown, it must give the window being destroyed, not a new one.
+TEST_F(Framework, AFormAskedForItsHandleWhileItIsDestroyedMakesNoNewWindow)
+{
+    auto form = std::make_unique<fw::TForm>(nullptr);
+    form->SetBounds(-100, 0, 20, 20);
+    fw::TForm* const raw = form.get();
+    const HWND wnd = form->Handle();
+
+    int asked = 0;
+    HWND answered = nullptr;
+    // Sees each sent message before the window does.
+    ThreadHook<WH_CALLWNDPROC> sent([&](int, WPARAM, LPARAM lParam) {
+        const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (message.hwnd == wnd && message.message == WM_DESTROY) {
+            ++asked;
+            answered = raw->Handle();
+        }
+    });
+    int created = 0;
+    ThreadHook<WH_CBT> creations([&](int code, WPARAM, LPARAM) {
+        if (code == HCBT_CREATEWND)
+            ++created;
+    });
+    ASSERT_TRUE(sent.Installed());
+    ASSERT_TRUE(creations.Installed());
+
+    form.reset();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(answered, wnd);
+    EXPECT_EQ(created, 0) << "a window was made while the form was destroyed";
+    EXPECT_FALSE(::IsWindow(wnd));
+}
+
+// The 16-bit wchar_t of Windows: a character beyond the first 65536 comes as
+// a surrogate pair, one UTF-8 sequence in what().
+TEST(Exception, WhatCarriesTheMessageInUtf8)
+{
+    EXPECT_STREQ(fw::Exception(L"Ger\u00E4t \U0001F50A").what(), "Ger\xC3\xA4t \xF0\x9F\x94\x8A");
+    EXPECT_STREQ(fw::Exception(std::wstring(1, wchar_t(0xD83D))).what(), "\xEF\xBF\xBD");
+    EXPECT_STREQ(fw::Exception(std::wstring(1, wchar_t(0xDD0A)) + L"x").what(), "\xEF\xBF\xBDx");
 }
 
 } // namespace
