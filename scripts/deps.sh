@@ -9,6 +9,7 @@ packages=(
     wine wine64
     xvfb xdotool x11-utils imagemagick
     icoutils fp-utils nsis zip unzip
+    shellcheck
     fonts-wine
 )
 

@@ -4,6 +4,7 @@
 # tried meanwhile, from the wheel or a hot key, shows exactly one exception
 # report and changes neither the volume nor the meter; when the device comes
 # back, the next step works, and no report is left behind.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -11,20 +12,19 @@ fakeaudio_require
 max=33
 level=10
 fakeaudio_reset "$max" "$level"
-fault_start
+tw_start_with_icon
 # The popup shown by a hover stays up while the pointer rests, so the meter
 # can be read through every failure.
 fault_hover
 wait_value 10 "$(expected_pattern "$level" "$max")" meter_pattern
-app=$(find_window TunewellApplication) || fail "no application window"
 fault_figures "before the device went away"
 
 # What makes a step: a hot key (its id) or a wheel message (its distance).
 try_step() { # hotkey ID | wheel DELTA
     case "$1" in
-        hotkey) probe post "$app" WM_HOTKEY "$2" 0 >/dev/null ;;
-        wheel) probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam "$2")" 0 >/dev/null ;;
-    esac || fail "$1 $2 not posted"
+        hotkey) post_hotkey "$2" ;;
+        wheel) post_wheel "$2" ;;
+    esac
 }
 
 # Each absence: the result the device's calls fail with and the description
@@ -46,15 +46,15 @@ for absence in "${absences[@]}"; do
         # shellcheck disable=SC2086
         try_step $trigger
         wait_value 20 1 program_dialogs
-        assert_eq Tunewell "$(dialog_field caption)" "the report's caption ($trigger)"
-        assert_eq "$expected" "$(dialog_field text)" "the report's text ($trigger)"
-        assert_eq error "$(dialog_field icon)" "the report's icon ($trigger)"
+        assert_eq Tunewell "$(msgbox_field caption)" "the report's caption ($trigger)"
+        assert_eq "$expected" "$(msgbox_field text)" "the report's text ($trigger)"
+        assert_eq error "$(msgbox_field icon)" "the report's icon ($trigger)"
         assert_eq "$level" "$(device_current)" "the volume while the report is open ($trigger)"
         assert_eq "$(expected_pattern "$level" "$max")" "$(meter_pattern)" "the meter ($trigger)"
         probe press OK --pid "$TW_WINPID" >/dev/null || fail "could not press OK"
         wait_value 10 0 program_dialogs
         # The step is over with its one report: no second one follows.
-        no_dialog_for 1
+        hold_value 1 0 program_dialogs
         assert_eq "$tries" "$(read_sequence)" "the failing reads of the device"
         assert_eq "" "$(step_sequence)" "steps of the device while it is away"
     done
@@ -76,7 +76,7 @@ down $level" "$(step_sequence)" "the steps once the device is back"
     assert_eq 0 "$(program_dialogs)" "message boxes once the device is back"
 done
 
-no_dialog_for 1
+hold_value 1 0 program_dialogs
 fault_alive "after the device came back"
 fault_figures "at the end"
 tw_park_pointer

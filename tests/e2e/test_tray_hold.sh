@@ -9,9 +9,7 @@ source "$(dirname "$0")/lib_tray.sh"
 
 fakeaudio_require
 fakeaudio_reset 200 100
-mouse_move 640 400
 tw_start_with_icon
-wait_for 30 "the popup hidden after start-up" popup_hidden
 
 hover_icon $((ICON_L + 2)) $((ICON_T + 9))
 hx=$HOVER_X
