@@ -13,12 +13,11 @@
 #                                until it is over (fails on time-out)
 #   rel_key_exists KEY
 #   rel_tunewell_pids            Windows process ids of every running tunewell.exe
-#   rel_tray_icons               how many icons the notification area shows
 #   rel_close_all [SECONDS]      WM_CLOSE to every Tunewell application window, then
 #                                waits until no tunewell.exe runs
 #   rel_clean                    removes whatever an installation left (also a broken
-#                                one) and closes any Tunewell; runs again at exit, after
-#                                rel_at_exit, which a test may define for its own clean-up
+#                                one) and closes any Tunewell; runs again when the test
+#                                ends (lib.sh's at_exit), after the test's own clean-up
 #   rel_traces                   every file name under the user profiles and every
 #                                HKCU registry line that mentions Tunewell, but for the
 #                                simulated playback device's own
@@ -34,7 +33,6 @@ REL_SHORTCUT=
 
 # The Windows value of an environment variable, as a program there sees it.
 rel_win_env() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-
 
 rel_require() {
     tw_require
@@ -89,8 +87,6 @@ rel_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 
 rel_tunewell_pids() { probe pids tunewell.exe; }
 
-rel_tray_icons() { probe tray | awk '$1 == "icons" { print $2 }'; }
-
 rel_close_all() { # [SECONDS]
     local seconds=${1:-30} hwnd
     for hwnd in $(probe list | awk '$4 == "TunewellApplication" { print $1 }'); do
@@ -114,21 +110,8 @@ rel_clean() {
     wine reg delete "$REL_STARTUP_APPROVED_KEY" /v Tunewell /f >/dev/null 2>&1 || true
 }
 
-# Cleans up before lib.sh's own handler takes its screenshot and stops the bench.
-rel_on_exit() {
-    local rc=$?
-    trap - EXIT
-    if [ "$rc" != 0 ] && [ "$rc" != 77 ]; then
-        screenshot failure-before-cleanup
-        probe list >"$TW_ART/windows-before-cleanup.txt" 2>/dev/null || true
-    fi
-    rel_at_exit || true
-    rel_clean
-    (exit "$rc")
-    tw_on_exit
-}
-rel_at_exit() { :; }
-trap rel_on_exit EXIT
+# Whatever the test installed goes when it ends, passed or failed.
+at_exit rel_clean
 
 rel_traces() {
     local users export_file=$TW_ART/hkcu.reg

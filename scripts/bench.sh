@@ -174,8 +174,8 @@ xdotool mousemove 640 300
 # "FIGURE_PROGRAM", values appended run by run.
 declare -A values=()
 add() { values[$1]+="$2 "; } # FIGURE_PROGRAM VALUE
-last() { local v=(${values[$1]}); echo "${v[-1]}"; }
-med() { local v=(${values[$1]:-}); median "${v[@]}"; }
+last() { local v; read -r -a v <<<"${values[$1]}"; echo "${v[-1]}"; }
+med() { local v; read -r -a v <<<"${values[$1]:-}"; median "${v[@]}"; }
 
 # --- size ----------------------------------------------------------------------
 

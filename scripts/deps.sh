@@ -9,7 +9,7 @@ packages=(
     wine wine64
     xvfb xdotool x11-utils imagemagick
     icoutils fp-utils nsis zip unzip python3-pefile
-    clang lld
+    clang lld shellcheck
     fonts-wine
 )
 

@@ -67,7 +67,7 @@ echo "[run] screenshot of the desktop with Tunewell's icon: $shots/tunewell.png"
 read -r x y <<<"$icon"
 xdotool mousemove "$x" "$y"
 for _ in $(seq 1 100); do
-    form=$(bench_wine "$TW_PROBE" find TTunewellForm --visible 2>/dev/null) && break
+    bench_wine "$TW_PROBE" find TTunewellForm --visible >/dev/null 2>&1 && break
     sleep 0.1
 done
 sleep 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The one test command: installs what is missing, builds both trees, runs the
-# native tests, starts the Wine bench (virtual display and prefix) once, runs
+# The one test command: installs what is missing, checks the shell scripts
+# with shellcheck, builds both trees, runs the native tests, starts the Wine bench (virtual display and prefix) once, runs
 # the Windows build's tests under Wine (component tests and whole-program
 # tests), prints a summary and stops everything it started. Exits non-zero on
 # any failure.
@@ -8,7 +8,7 @@ set -uo pipefail
 exec </dev/null
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 logs=$root/build/test-logs
 passed=0
 failed=0
@@ -56,6 +56,21 @@ if ! bash scripts/deps.sh; then
     failed=$((failed + 1))
     summary
     exit 1
+fi
+
+echo "=== shellcheck"
+# Every shell script of the repository, with the settings of .shellcheckrc;
+# warnings and errors fail, notes of style do not.
+shell_scripts=()
+while IFS= read -r -d '' script; do shell_scripts+=("$script"); done < <(
+    find . \( -path ./build -o -path ./dist -o -path ./out -o -path ./.git \) -prune -o \
+        -type f -name '*.sh' -print0 | sort -z)
+if shellcheck --severity=warning --format=gcc "${shell_scripts[@]}" 2>&1 | tee "$logs/shellcheck.log"; then
+    echo "shellcheck: ${#shell_scripts[@]} scripts clean"
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    failures+=("shellcheck (see $logs/shellcheck.log)")
 fi
 
 echo "=== build"

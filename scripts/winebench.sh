@@ -37,7 +37,6 @@ BENCH_RUN=$BENCH_BUILD/bench
 BENCH_WIDTH=1280
 BENCH_HEIGHT=800
 BENCH_XVFB_PID=
-BENCH_KEEPER_PID=
 BENCH_PIDS=()
 BENCH_STARTED=0
 
@@ -188,9 +187,7 @@ bench_start_desktop() {
     started=$(bench_now)
     if [ -f "$probe" ]; then
         BENCH_LAUNCH_LOG=$BENCH_RUN/keeper.log bench_launch "$probe" keepalive 7200
-        BENCH_KEEPER_PID=$BENCH_LAUNCHED_PID
-        local i
-        for i in $(seq 1 600); do
+        for _ in $(seq 1 600); do
             if bench_wine "$probe" screen 2>/dev/null |
                 grep -qx "desktop $BENCH_WIDTH $BENCH_HEIGHT"; then
                 bench_log "desktop up in $(bench_since "$started") s"
@@ -234,7 +231,6 @@ bench_stop() {
         bench_kill "$pid"
     done
     BENCH_PIDS=()
-    BENCH_KEEPER_PID=
     if [ -d "$BENCH_PREFIX" ]; then
         WINEPREFIX=$BENCH_PREFIX wineserver -k >/dev/null 2>&1 || true
         WINEPREFIX=$BENCH_PREFIX timeout 30 wineserver -w >/dev/null 2>&1 || true
@@ -278,18 +274,20 @@ bench_wait_exit() { # PID SECONDS
         tenths=$((tenths - 1))
         sleep 0.1
     done
-    BENCH_EXIT_CODE=0
-    wait "$pid" 2>/dev/null || BENCH_EXIT_CODE=$?
+    local code=0
+    wait "$pid" 2>/dev/null || code=$?
+    # shellcheck disable=SC2034 # for the caller
+    BENCH_EXIT_CODE=$code
     bench_forget "$pid"
     return 0
 }
 
 bench_kill() { # PID
-    local pid=$1 i
+    local pid=$1
     [ -n "$pid" ] || return 0
     if bench_alive "$pid"; then
         kill -TERM "$pid" 2>/dev/null || true
-        for i in $(seq 1 50); do
+        for _ in $(seq 1 50); do
             bench_alive "$pid" || break
             sleep 0.1
         done

@@ -4,10 +4,10 @@
 # with exit code 0 where it should end) and its figures printed. On top of
 # lib.sh and lib_tray.sh, which it sources:
 #
+#   source "$(dirname "$0")/lib.sh"
 #   source "$(dirname "$0")/lib_fault.sh"
 #
 # The program
-#   fault_start                  tw_start_with_icon, and the popup's start-up hide
 #   fault_figures WHAT           a note with the program's resident memory (KiB), its
 #                                context switches and CPU time so far, from its Linux
 #                                process (Wine runs the Windows process as one)
@@ -19,29 +19,14 @@
 #                                and its tooltip
 # The simulated device
 #   device_calls                 how many calls it has had
-#   step_sequence                the volume steps in its log (since `fakeaudio clearlog`),
-#                                one a line: "up N" / "down N", N its step after the
-#                                call, "... failed" for a failing call
 #   read_sequence                the failing reads of the step information, counted
-# Message boxes
-#   dialog_field KEY             one field of `probe msgbox` for the program's box
-#   no_dialog_for SECONDS        fails if a message box of the program shows within
-#                                SECONDS
-# Other programs
-#   holder_start SPEC            a program that holds the hot key SPEC (twprobe
-#                                hotkey-hold); HOLDER_PID, its log HOLDER_LOG
-#   holder_presses LOG           how many presses of its hot key it has had
-#   holder_stop PID              ends it, which gives its hot key back
 
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=lib_tray.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tray.sh"
 
 # --- the program -----------------------------------------------------------------
-
-fault_start() {
-    tw_start_with_icon
-    wait_for 30 "the popup hidden after start-up" popup_hidden
-}
 
 # The Linux process that runs the program: TW_PID's, or its child's when Wine
 # kept a launcher in between.
@@ -89,8 +74,7 @@ fault_hover() {
     # 12 pixels aside, off the icon, the hover goes on, and the icon's
     # tooltip, which would cover the meter, goes for good.
     mouse_move $((HOVER_X - 12)) "$HOVER_Y"
-    _fault_no_tooltip() { ! probe tooltip >/dev/null; }
-    wait_for 30 "the icon's tooltip to go" _fault_no_tooltip
+    wait_for 30 "the icon's tooltip to go" no_tooltip
     popup_visible || fail "the popup went when the pointer moved 12 pixels aside"
 }
 
@@ -98,58 +82,7 @@ fault_hover() {
 
 device_calls() { fakeaudio get | tr -d '\r' | sed -n 's/.* calls=\([0-9]*\).*/\1/p'; }
 
-step_sequence() {
-    fakeaudio log | tr -d '\r' | awk '
-        $1 == "VolumeStepUp" || $1 == "VolumeStepDown" {
-            kind = ($1 == "VolumeStepUp") ? "up" : "down"
-            print kind, ($3 == "failed") ? "failed" : $2
-        }'
+read_sequence() {
+    device_log | awk '$1 == "GetVolumeStepInfo" && $4 == "failed" { n++ } $1 == "(fakeaudioctl" { print }
+        END { print n + 0 }'
 }
-
-read_sequence() { fakeaudio log | tr -d '\r' | awk '$1 == "GetVolumeStepInfo" && $4 == "failed" { n++ } END { print n + 0 }'; }
-
-# --- message boxes -----------------------------------------------------------------
-
-dialog_field() { # KEY
-    probe msgbox --pid "$TW_WINPID" | awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print; exit }'
-}
-
-# The device's description, or the system's message for the result ("OLE
-# error" and the result when it has none), without trailing blanks and full
-# stops; then the report's closing full stop when the last character is above
-# ".". Texts are compared escaped, as twprobe prints them.
-no_dialog_for() { # SECONDS
-    hold_value "$1" 0 program_dialogs
-}
-
-# --- other programs ------------------------------------------------------------------
-
-FAULT_HOLDERS=()
-HOLDER_SERIAL=0
-
-holder_start() { # SPEC
-    HOLDER_SERIAL=$((HOLDER_SERIAL + 1))
-    HOLDER_LOG=$TW_ART/holder-$HOLDER_SERIAL-$1.log
-    BENCH_LAUNCH_LOG=$HOLDER_LOG bench_launch "$TW_PROBE" hotkey-hold "$1" 900
-    HOLDER_PID=$BENCH_LAUNCHED_PID
-    FAULT_HOLDERS+=("$HOLDER_PID")
-    _holder_ready() { grep -qx 'registered [01].*' "$HOLDER_LOG" 2>/dev/null; }
-    wait_for 30 "a program holding $1" _holder_ready
-    grep -qx 'registered 1' "$HOLDER_LOG" || fail "the holder could not take $1: $(cat "$HOLDER_LOG")"
-}
-
-holder_presses() { grep -c '^hotkey 1' "$1" 2>/dev/null || true; } # LOG
-
-holder_stop() { # PID
-    local pid kept=()
-    bench_kill "$1"
-    for pid in "${FAULT_HOLDERS[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
-    FAULT_HOLDERS=("${kept[@]}")
-}
-
-holders_stop() {
-    local pid
-    for pid in "${FAULT_HOLDERS[@]}"; do bench_kill "$pid"; done
-    FAULT_HOLDERS=()
-}
-at_exit holders_stop

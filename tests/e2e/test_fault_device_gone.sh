@@ -5,6 +5,7 @@
 # icon for 1.5 s, shows exactly one exception report and changes neither the
 # volume nor the meter; when the device comes back, the next step works, and
 # no report is left behind.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -12,12 +13,11 @@ fakeaudio_require
 max=33
 level=10
 fakeaudio_reset "$max" "$level"
-fault_start
+tw_start_with_icon
 # The popup shown by a hover stays up while the pointer rests, so the meter
 # can be read through every failure.
 fault_hover
 wait_value 10 "$(expected_pattern "$level" "$max")" meter_pattern
-app=$(find_window TunewellApplication) || fail "no application window"
 fault_figures "before the device went away"
 
 # What makes a step: a hot key (its id), a wheel message (its distance) or a
@@ -25,11 +25,10 @@ fault_figures "before the device went away"
 # through the hold, and its ticks with it: the report's own loop runs them,
 # and they must not step again.
 at_most_one_report() { [ "$(program_dialogs)" -le 1 ]; }
-no_tooltip() { ! probe tooltip >/dev/null; }
 try_step() { # hotkey ID | wheel DELTA | hold BUTTON SECONDS
     case "$1" in
-        hotkey) probe post "$app" WM_HOTKEY "$2" 0 >/dev/null ;;
-        wheel) probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam "$2")" 0 >/dev/null ;;
+        hotkey) post_hotkey "$2" ;;
+        wheel) post_wheel "$2" ;;
         hold)
             mouse_move "$HOVER_X" "$HOVER_Y"
             press_button "$2"
@@ -39,7 +38,7 @@ try_step() { # hotkey ID | wheel DELTA | hold BUTTON SECONDS
             mouse_move $((HOVER_X - 12)) "$HOVER_Y"
             wait_for 30 "the icon's tooltip to go" no_tooltip
             ;;
-    esac || fail "$1 $2 not posted"
+    esac
 }
 
 # Each absence: the result the device's calls fail with and the description
@@ -61,15 +60,15 @@ for absence in "${absences[@]}"; do
         # shellcheck disable=SC2086
         try_step $trigger
         wait_value 20 1 program_dialogs
-        assert_eq Tunewell "$(dialog_field caption)" "the report's caption ($trigger)"
-        assert_eq "$expected" "$(dialog_field text)" "the report's text ($trigger)"
-        assert_eq error "$(dialog_field icon)" "the report's icon ($trigger)"
+        assert_eq Tunewell "$(msgbox_field caption)" "the report's caption ($trigger)"
+        assert_eq "$expected" "$(msgbox_field text)" "the report's text ($trigger)"
+        assert_eq error "$(msgbox_field icon)" "the report's icon ($trigger)"
         assert_eq "$level" "$(device_current)" "the volume while the report is open ($trigger)"
         assert_eq "$(expected_pattern "$level" "$max")" "$(meter_pattern)" "the meter ($trigger)"
         probe press OK --pid "$TW_WINPID" >/dev/null || fail "could not press OK"
         wait_value 10 0 program_dialogs
         # The step is over with its one report: no second one follows.
-        no_dialog_for 1
+        hold_value 1 0 program_dialogs
         assert_eq "$tries" "$(read_sequence)" "the failing reads of the device"
         assert_eq "" "$(step_sequence)" "steps of the device while it is away"
     done
@@ -91,7 +90,7 @@ down $level" "$(step_sequence)" "the steps once the device is back"
     assert_eq 0 "$(program_dialogs)" "message boxes once the device is back"
 done
 
-no_dialog_for 1
+hold_value 1 0 program_dialogs
 fault_alive "after the device came back"
 fault_figures "at the end"
 tw_park_pointer

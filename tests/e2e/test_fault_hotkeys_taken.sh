@@ -4,6 +4,7 @@
 # keeps going to its holder. When the holders let go later, Tunewell does not
 # try again: it keeps the one it got, and a combination it did not get stays
 # free for anyone, pressing it steps nothing.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -70,8 +71,8 @@ for row in "${rows[@]}"; do
     done
 
     fakeaudio_reset 51 25
-    fault_start
-    no_dialog_for 1
+    tw_start_with_icon
+    hold_value 1 0 program_dialogs
     assert_eq "$(taken alt+subtract alt+add)" "$(probe tryhotkeys)" "the hot keys, all taken"
 
     # While held: each holder gets its own, the program the others.
@@ -81,7 +82,7 @@ for row in "${rows[@]}"; do
     assert_eq "$(steps_for "${own[@]}")" "$(step_sequence | awk '{ print $1 }')" "steps while held"
 
     # Let go: the program does not take them up.
-    for pid in "${holders[@]}"; do holder_stop "$pid"; done
+    for pid in "${holders[@]}"; do helper_stop "$pid"; done
     assert_eq "$(taken "${own[@]}")" "$(probe tryhotkeys)" "the hot keys after the holders let go"
     fakeaudio clearlog >/dev/null
     press_both

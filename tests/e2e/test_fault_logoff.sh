@@ -5,6 +5,7 @@
 # session end, its icon leaves the notification area and the process ends
 # with exit code 0 at once, without hanging, whatever the order of its windows
 # and whatever it is doing: idle, with the popup up, with a report open.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -29,13 +30,13 @@ for row in "${rows[@]}"; do
     note "the session ends: program $doing, first to hear it: $first"
     fakeaudio_reset 51 25
     icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
-    fault_start
+    tw_start_with_icon
     case "$doing" in
         hover) fault_hover ;;
         report)
             # A step while the device is gone: its report stays open.
             fakeaudio fail gone >/dev/null || fail "fakeaudioctl fail gone"
-            probe post "$(find_window TunewellApplication)" WM_HOTKEY 1 0 >/dev/null
+            post_hotkey 1
             wait_value 20 1 program_dialogs
             ;;
     esac

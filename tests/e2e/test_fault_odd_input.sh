@@ -7,6 +7,7 @@
 # while the popup is up neither moves the popup nor the place its hover is
 # measured from; a flood of notification-area announcements leaves one icon.
 # (A double-click while the About box is open is test_menu_commands.sh's.)
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -14,8 +15,8 @@ fakeaudio_require
 max=100
 level=50
 fakeaudio_reset "$max" "$level"
-fault_start
-app=$(find_window TunewellApplication) || fail "no application window"
+tw_start_with_icon
+app=$TW_APP_HWND
 fault_hover
 read -r popup_rect < <(window_rect "$TW_FORM_HWND")
 

@@ -2,6 +2,7 @@
 # A burst of 1,000 wheel messages at the shown popup, faster than the program
 # can step: every one of them becomes exactly one device step, in the order
 # posted, none lost, none doubled, and the meter ends on the last one's value.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_fault.sh"
 
 tw_require
@@ -10,7 +11,7 @@ burst=1000
 max=251
 first=20
 fakeaudio_reset "$max" "$first"
-fault_start
+tw_start_with_icon
 fault_hover
 wait_value 10 "$(expected_pattern "$first" "$max")" meter_pattern
 fault_figures "before the burst"

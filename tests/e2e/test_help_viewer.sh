@@ -6,6 +6,7 @@
 # Windows was asked to open; the user's way is taken to get there: a
 # double-click on the loudspeaker, then Help from its menu.
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
 rel_require
@@ -18,7 +19,7 @@ installed_help=$REL_INSTDIR/TWHelp.chm
 
 # A stand-in viewer for .chm files records the file it was asked to open.
 viewer_log=$TW_ART/viewer.txt
-rel_at_exit() { chm_viewer_remove; }
+at_exit chm_viewer_remove
 chm_viewer_install "$viewer_log"
 rm -f "$viewer_log"
 
@@ -29,15 +30,11 @@ mkdir -p "$elsewhere"
 echo "not Tunewell's help" >"$elsewhere/TWHelp.chm"
 TW_EXE=$REL_INSTDIR/tunewell.exe
 TW_CWD=$elsewhere
-tw_start
-tw_wait_windows 60
+tw_start_with_icon
 
 # Rest on the icon (the popup comes to the front), double-click, choose Help.
-icon=$(retry_output 60 tray_icon_center 0) || fail "no icon in the notification area"
-read -r x y <<<"$icon"
-mouse_move "$x" "$y"
-wait_value 30 1 probe_get "$TW_FORM_HWND" visible
-wait_value 10 1 probe_get "$TW_FORM_HWND" foreground
+hover_icon $(((ICON_L + ICON_R) / 2)) $(((ICON_T + ICON_B) / 2))
+wait_for 10 "the popup in the foreground" popup_foreground
 x_focus_to TunewellForm
 xdotool click --repeat 2 --delay 80 1
 menu=$(retry_output 30 probe menu --wait 10) || fail "the menu did not open"

@@ -7,6 +7,7 @@
 # uninstaller, run while Tunewell runs, closes it the way Windows would and
 # leaves no file, shortcut or registry entry behind.
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
 rel_require
@@ -15,7 +16,7 @@ if [ -f "$TW_FAKEAUDIOCTL" ]; then
 fi
 rel_clean
 traces_before=$(rel_traces)
-icons_before=$(rel_tray_icons)
+icons_before=$(tray_icon_count)
 assert_match '[0-9]+' "$icons_before" "icons in the notification area"
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes before the installation"
 
@@ -27,7 +28,7 @@ tunewell_window() { # CLASS: "hwnd pid" of the first such window
 # its icon in the notification area. Prints its application window's handle,
 # which unlike a process id is never given out again.
 wait_running_with_icon() {
-    local pid= app=
+    local pid='' app=''
     _one_tunewell() { pid=$(rel_tunewell_pids); [ -n "$pid" ] && [ "$(wc -w <<<"$pid")" = 1 ]; }
     wait_for 60 "a running Tunewell" _one_tunewell
     _windows() {
@@ -35,7 +36,7 @@ wait_running_with_icon() {
             app=$(tunewell_window TunewellApplication) && [ "${app#* }" = "$pid" ]
     }
     wait_for 60 "Tunewell's application and tray icon windows" _windows
-    wait_value 60 "$((icons_before + 1))" rel_tray_icons
+    wait_value 60 "$((icons_before + 1))" tray_icon_count
     echo "${app%% *}"
 }
 
@@ -102,7 +103,7 @@ EOF
 
 # /START starts Tunewell where nothing was running.
 rel_close_all 30 || fail "Tunewell did not close on WM_CLOSE"
-wait_value 60 "$icons_before" rel_tray_icons
+wait_value 60 "$icons_before" tray_icon_count
 rel_install /AUTOSTART /START || fail "the installation with /START failed"
 wait_running_with_icon >/dev/null || exit 1
 rel_close_all 30 || fail "Tunewell did not close on WM_CLOSE"
@@ -113,7 +114,7 @@ rel_close_all 30 || fail "Tunewell did not close on WM_CLOSE"
 TW_EXE=$installed_exe
 tw_start
 tw_wait_windows 60
-wait_value 60 "$((icons_before + 1))" rel_tray_icons
+wait_value 60 "$((icons_before + 1))" tray_icon_count
 assert_eq "\"$REL_INSTDIR_WIN\\tunewell.exe\"" "$(reg_value "$REL_RUN_KEY" Tunewell)" \
     "sign-in entry before the removal"
 
@@ -121,7 +122,7 @@ rel_uninstall 90
 tw_wait_exit 30 || fail "the uninstaller left Tunewell running"
 assert_eq 0 "$TW_EXIT_CODE" "Tunewell's exit code when the uninstaller closed it"
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after the removal"
-wait_value 60 "$icons_before" rel_tray_icons
+wait_value 60 "$icons_before" tray_icon_count
 
 assert_false "installation folder after the removal" -- test -e "$REL_INSTDIR"
 assert_false "Start menu shortcut after the removal" -- test -e "$REL_SHORTCUT"

@@ -5,18 +5,17 @@
 # nothing; and the wheel while the popup is in front, one step per message,
 # the sign of wParam read as one signed 32-bit number deciding the direction.
 # Each step moves both the device and the meter.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
 fakeaudio_require
 fakeaudio_reset 51 25
-park_cursor
-tw_start_settled
+tw_start_with_icon
 
 # A holder of Alt+NumPad times: once it has that key, the system has routed
 # every key pressed before it.
-helper_start hold.log hotkey-hold alt+multiply 600
-helper_wait hold.log "registered 1"
+holder_start alt+multiply
 
 # Another program's window in front, the popup hidden.
 helper_start window.log window 600
@@ -32,8 +31,8 @@ key alt+KP_Subtract
 wait_current 25
 # Alt with the main keyboard's plus and minus; then the holder's key.
 key alt+equal alt+plus alt+minus alt+shift+equal alt+KP_Multiply
-helper_wait hold.log "hotkey 1"
-assert_true "the popup stays hidden" -- popup_visible_is 0
+helper_wait "$HOLDER_LOG" "hotkey 1"
+assert_true "the popup stays hidden" -- popup_hidden
 assert_eq 1 "$(probe_get "$window" foreground)" "the other window stays in front"
 helper_stop "$window_pid"
 
@@ -41,9 +40,9 @@ helper_stop "$window_pid"
 # hot key the keys above could have brought: the steps are all made by now,
 # and the meter shows where they left the device.
 popup_show_at 400 400
-assert_eq "up
-down" "$(step_calls)" "the steps of the hot keys"
-wait_meter "$(lit_for 25 51)"
+assert_eq "up 26
+down 25" "$(step_sequence)" "the steps of the hot keys"
+wait_value 20 "$(expected_pattern 25 51)" meter_pattern
 hot_keys_up_and_back 25 51
 
 # The wheel, posted to the popup in front as a system that sends the wheel
@@ -55,11 +54,13 @@ fakeaudio clearlog >/dev/null
 current=25
 expected_steps=()
 while read -r delta keys count step; do
-    for ((i = 0; i < count; i++)); do post_wheel "$delta" "$keys"; done
-    for ((i = 0; i < count; i++)); do expected_steps+=("$step"); done
-    if [ "$step" = up ]; then current=$((current + count)); else current=$((current - count)); fi
+    for ((i = 0; i < count; i++)); do
+        post_wheel "$delta" "$keys"
+        if [ "$step" = up ]; then current=$((current + 1)); else current=$((current - 1)); fi
+        expected_steps+=("$step $current")
+    done
     wait_current "$current"
-    wait_meter "$(lit_for "$current" 51)"
+    wait_value 20 "$(expected_pattern "$current" 51)" meter_pattern
 done <<'EOF'
 120 0 1 up
 -120 0 1 down
@@ -74,7 +75,7 @@ done <<'EOF'
 EOF
 # Posted after the wheel messages, the hide comes after their steps.
 popup_hide
-assert_eq "$(printf '%s\n' "${expected_steps[@]}")" "$(step_calls)" "the steps of the wheel"
+assert_eq "$(printf '%s\n' "${expected_steps[@]}")" "$(step_sequence)" "the steps of the wheel"
 
 tw_close 30
 assert_eq 0 "$TW_EXIT_CODE" "exit code"

@@ -5,21 +5,19 @@
 # open, the wheel and the hot keys make no step: the box's own loop takes their
 # messages past the program's hook, so a hot key held down, repeating, opens
 # no second report. Once it is closed the program goes on and steps again.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
 fakeaudio_require
 fakeaudio_reset 51 25
-park_cursor
 # A holder of Alt+NumPad times: once it has that key, the system has routed
 # every key pressed before it.
-helper_start hold.log hotkey-hold alt+multiply 600
-helper_wait hold.log "registered 1"
-holder_presses() { grep -c '^hotkey 1$' "$TW_ART/hold.log"; }
+holder_start alt+multiply
 
-tw_start_settled
+tw_start_with_icon
 popup_show_at 400 400
-wait_meter "$(lit_for 25 51)"
+wait_value 20 "$(expected_pattern 25 51)" meter_pattern
 
 # Holds the keys down for SECONDS, counting the report boxes meanwhile: the
 # first press steps, the repeats come while its report is open.
@@ -53,21 +51,18 @@ while IFS='|' read -r mode result description trigger failed; do
     esac
     wait_value 20 1 program_dialogs
     box=$(probe msgbox --pid "$TW_WINPID")
-    field() { awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print }' <<<"$box"; }
-    assert_eq Tunewell "$(field caption)" "the report's caption"
-    assert_eq "$(report_text "$result" "$description")" "$(field text)" "the report's text"
-    assert_eq error "$(field icon)" "the report's icon"
-    assert_eq OK "$(field button)" "the report's buttons"
-    assert_match 'TTunewellForm|TunewellApplication' "$(field owner-class)" "the report's owner"
+    assert_eq Tunewell "$(msgbox_field caption "$box")" "the report's caption"
+    assert_eq "$(report_text "$result" "$description")" "$(msgbox_field text "$box")" "the report's text"
+    assert_eq error "$(msgbox_field icon "$box")" "the report's icon"
+    assert_eq OK "$(msgbox_field button "$box")" "the report's buttons"
+    assert_match 'TTunewellForm|TunewellApplication' "$(msgbox_field owner-class "$box")" "the report's owner"
 
     # Nothing moved.
     assert_eq 25 "$(device_current)" "the device's step after the failure"
     assert_eq 1 "$(device_log | grep -cE "^$failed( [0-9]+)* failed 0x$(printf '%08X' "$((result))")$")" \
         "the failed $failed call"
-    assert_true "the popup stays shown" -- popup_visible_is 1
-    popup_capture "$TW_ART/meter.txt"
-    assert_eq "$(meter_expected "$(lit_for 25 51)")" "$(meter_reading "$TW_ART/meter.txt")" \
-        "the meter after the failure"
+    assert_true "the popup stays shown" -- popup_visible
+    assert_eq "$(expected_pattern 25 51 --zones)" "$(meter_pattern --zones)" "the meter after the failure"
 
     # The box is open: wheel and hot-key messages, posted and pressed, reach the
     # box's loop, which dispatches them without the hook. OK is posted after
@@ -80,22 +75,22 @@ while IFS='|' read -r mode result description trigger failed; do
     post_hotkey 0
     key alt+KP_Add alt+KP_Subtract alt+KP_Multiply
     presses=$((presses + 1))
-    wait_value 20 "$presses" holder_presses
+    wait_value 20 "$presses" holder_presses "$HOLDER_LOG"
     probe press OK --pid "$TW_WINPID" >/dev/null || fail "could not press OK"
-    wait_no_dialog 20
+    wait_value 20 0 program_dialogs
     # The program's loop again: a hide posted now comes after all of them.
     popup_hide
-    assert_eq "" "$(step_calls)" "steps while the report was open"
+    assert_eq "" "$(step_sequence)" "steps while the report was open"
     assert_eq 0 "$(program_dialogs)" "message boxes after the one report"
 
     # The program goes on: a step up and back.
     popup_show_at 400 400
     post_hotkey 1
     wait_current 26
-    wait_meter "$(lit_for 26 51)"
+    wait_value 20 "$(expected_pattern 26 51)" meter_pattern
     post_hotkey 0
     wait_current 25
-    wait_meter "$(lit_for 25 51)"
+    wait_value 20 "$(expected_pattern 25 51)" meter_pattern
 done <<'EOF'
 up|0x80070490||wheel-up|VolumeStepUp
 down|0x88890004|The audio device went away...|key-down|VolumeStepDown

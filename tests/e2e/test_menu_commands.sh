@@ -36,9 +36,7 @@ viewer_log=$TW_ART/viewer.txt
 at_exit chm_viewer_remove
 chm_viewer_install "$viewer_log"
 
-mouse_move 640 400
 tw_start_with_icon
-wait_for 30 "the popup hidden after start-up" popup_hidden
 assert_eq "alt+subtract 0
 alt+add 0" "$(probe tryhotkeys)" "the hot keys, held by the program"
 

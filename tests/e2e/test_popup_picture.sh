@@ -5,14 +5,14 @@
 # parts (and the hole in the glyph) show the desktop behind, the meter shows
 # the device's level, and the panel's bottom row shows its black border pixel
 # as the button face. A move of the mouse onto the meter hides the popup.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
 fakeaudio_require
 # 50 of 51 steps: 98 percent, 32 of the 33 segments lit, red ones among them.
 fakeaudio_reset 51 50
-park_cursor
-tw_start_settled
+tw_start_with_icon
 
 # The region read back from the window: the picture's non-silver pixels within
 # the window's 26 x 163, a few of them named.
@@ -25,13 +25,13 @@ assert_eq "00000000000000000000000000" "$(sed -n 29p <<<"$mask")" "row 28, betwe
 assert_eq 0 "$(sed -n '30,163p' <<<"$mask" | grep -c 0)" "rows 29 to 162 of the panel cut"
 
 popup_show_at 400 400
-wait_meter "$(lit_for 50 51)"
+wait_value 20 "$(expected_pattern 50 51)" meter_pattern
 assert_eq "$(lit_for 50 51)" 32 "segments lit for 50 of 51"
 
 # The whole window on the screen against what it must show.
-desktop=$(pixel $((POPUP_LEFT - 20)) $((POPUP_TOP + 10)))
+desktop=$(pixel $((POPUP_L - 20)) $((POPUP_T + 10)))
 button_face=$(probe syscolor 15) || fail "no button face colour"
-expected_meter=$(meter_expected 32)
+expected_meter=$(expected_pattern 50 51 --zones)
 popup_capture "$TW_ART/popup.txt"
 picture_rows | awk -v desktop="$desktop" -v face="$button_face" -v meter="$expected_meter" \
     -v top="$METER_TOP" -v w="$POPUP_WIDTH" -v h="$POPUP_HEIGHT" '
@@ -71,14 +71,14 @@ assert_eq "$button_face" "$(at 0 162)" "the transparent border pixel"
 assert_eq FFFFFF "$(at 1 162)" "the panel's bottom row"
 
 # A picture to look at: the popup and a margin of desktop, eight times enlarged.
-import -display "$DISPLAY" -window root -crop "46x183+$((POPUP_LEFT - 10))+$((POPUP_TOP - 10))" \
+import -display "$DISPLAY" -window root -crop "46x183+$((POPUP_L - 10))+$((POPUP_T - 10))" \
     +repage png:- | convert png:- -scale 800% "$TW_ART/popup.png" &&
     note "picture of the popup: $TW_ART/popup.png"
 
 # The mouse onto the meter's bottom row, 17 pixels above where the popup was
 # shown: nearer than the hover's own limit, so only the meter hides it.
 mouse_move 400 383
-wait_for 20 "the popup hidden by the mouse over the meter" popup_visible_is 0
+wait_for 20 "the popup hidden by the mouse over the meter" popup_hidden
 
 tw_close 30
 assert_eq 0 "$TW_EXIT_CODE" "exit code"

@@ -12,7 +12,7 @@ tw_start
 tw_wait_windows 60
 assert_eq "TunewellForm" "$(probe_get "$TW_FORM_HWND" text)" "popup text"
 assert_eq "Tunewell" "$(probe_get "$TW_APP_HWND" text)" "application window title"
-read -r left top right bottom < <(window_rect "$TW_FORM_HWND")
+read -r left _ right _ < <(window_rect "$TW_FORM_HWND")
 assert_num "$((right - left))" -eq 26 "popup width"
 assert_num "$left" -eq -60 "popup left edge"
 screenshot started

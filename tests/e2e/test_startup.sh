@@ -6,13 +6,13 @@
 # icon shows it next to the cursor, in front, with the meter at the device's
 # level; the hot keys move the device and the meter one step; WM_CLOSE to the
 # application window ends the program with exit code 0 and takes the icon away.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
 fakeaudio_require
 fakeaudio_reset 51 25
-park_cursor
-icons_before=$(tray_icons)
+icons_before=$(tray_icon_count)
 
 tw_start
 tw_wait_windows 60
@@ -21,7 +21,7 @@ tw_wait_windows 60
 # The window may already be hidden again; its place stays until it is shown
 # next to the cursor.
 assert_eq "-60 114 -34 277" "$(window_rect "$TW_FORM_HWND")" "the popup's first place"
-wait_for 20 "the start-up hide" popup_visible_is 0
+wait_for 20 "the start-up hide" popup_hidden
 assert_eq "TunewellForm" "$(probe_get "$TW_FORM_HWND" text)" "the popup's window text"
 assert_eq "Tunewell" "$(probe_get "$TW_APP_HWND" text)" "the application window's title"
 
@@ -38,18 +38,21 @@ check_popup_window "after the start-up hide"
 # the start-up finds it still hidden.
 post_hotkey 1
 wait_current 26
-assert_true "the popup after the start-up hide" -- popup_visible_is 0
+assert_true "the popup after the start-up hide" -- popup_hidden
 post_hotkey 0
 wait_current 25
 
 # Hovering the icon: the popup stands 15 pixels above the cursor, in front;
 # at the icon, near the right end of the work area, its left edge is held 30
 # pixels inside it (a cursor further left puts it 16 pixels left of itself).
-popup_hover
+wait_value 20 $((icons_before + 1)) tray_icon_count
+read -r icon_x icon_y < <(tray_icon_center "$icons_before") || fail "no tray icon"
+hover_icon "$icon_x" "$icon_y"
+wait_for 20 "the popup in the foreground" popup_foreground
 read -r cursor_x cursor_y < <(probe cursor)
 read -r _ _ _ work_right _ < <(probe screen | grep '^workarea ')
 expected_left=$((cursor_x - 16 < work_right - 30 ? cursor_x - 16 : work_right - 30))
-assert_eq "$expected_left $((cursor_y - 178))" "$POPUP_LEFT $POPUP_TOP" \
+assert_eq "$expected_left $((cursor_y - 178))" "$POPUP_L $POPUP_T" \
     "the popup's place for the cursor at ($cursor_x, $cursor_y)"
 check_popup_window "shown by a hover"
 popup_hide
@@ -57,23 +60,23 @@ check_popup_window "hidden again"
 
 # Shown away from the icon and its tooltip, the meter shows 25 of 51 steps.
 popup_show_at 400 400
-assert_eq "384 222" "$POPUP_LEFT $POPUP_TOP" "the popup's place for the cursor at (400, 400)"
+assert_eq "384 222" "$POPUP_L $POPUP_T" "the popup's place for the cursor at (400, 400)"
 check_popup_window "shown again"
-wait_meter "$(lit_for 25 51)"
+wait_value 20 "$(expected_pattern 25 51)" meter_pattern
 screenshot shown
 
 # The hot keys step the device and the meter through the message loop.
 hot_keys_up_and_back 25 51
-assert_eq "up
-down
-up
-down" "$(step_calls)" "the device's steps"
+assert_eq "up 26
+down 25
+up 26
+down 25" "$(step_sequence)" "the device's steps"
 
 # The end: exit code 0, the windows and the icon gone, the hot keys free.
 form=$TW_FORM_HWND
 tw_close 30
 assert_eq 0 "$TW_EXIT_CODE" "exit code"
 assert_true "the popup window destroyed" -- probe gone "$form" --wait 20
-wait_value 20 "$icons_before" tray_icons
+wait_value 20 "$icons_before" tray_icon_count
 wait_value 20 "alt+subtract 1
 alt+add 1" probe tryhotkeys

@@ -5,6 +5,7 @@
 # everything start-up puts in place before the volume: the icon with its hint,
 # both hot keys, the popup with the meter's stored values (all dark). Its
 # steps then change nothing and report nothing.
+source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_popup.sh"
 
 tw_require
@@ -20,32 +21,31 @@ while IFS='|' read -r mode result description message icon; do
         fail "fakeaudioctl fail $mode"
     message=${message//\{result\}/$(failure_text "${result:-0}" "$description")}
     [ "$icon" = error ] && message=$(report_of "$message")
-    park_cursor
-    icons_before=$(tray_icons)
+    tw_park_pointer
+    icons_before=$(tray_icon_count)
     tw_start
 
     # One message, owned by the application window, no form being active yet.
     wait_value 30 1 program_dialogs
     box=$(probe msgbox --pid "$TW_WINPID")
-    field() { awk -v k="$1" '$1 == k { sub(/^[^ ]+ ?/, ""); print }' <<<"$box"; }
-    assert_eq Tunewell "$(field caption)" "the message's caption"
-    assert_eq "$message" "$(field text)" "the message"
-    assert_eq "$icon" "$(field icon)" "the message's icon"
-    assert_eq OK "$(field button)" "the message's buttons"
-    assert_eq TunewellApplication "$(field owner-class)" "the message's owner"
+    assert_eq Tunewell "$(msgbox_field caption "$box")" "the message's caption"
+    assert_eq "$message" "$(msgbox_field text "$box")" "the message"
+    assert_eq "$icon" "$(msgbox_field icon "$box")" "the message's icon"
+    assert_eq OK "$(msgbox_field button "$box")" "the message's buttons"
+    assert_eq TunewellApplication "$(msgbox_field owner-class "$box")" "the message's owner"
     probe press OK --pid "$TW_WINPID" >/dev/null || fail "could not press OK"
 
     # The start-up goes on: the loop shows and hides the popup only once it is
     # done, so a second message would be open by now.
     tw_wait_windows 60
-    wait_for 20 "the start-up hide" popup_visible_is 0
+    wait_for 20 "the start-up hide" popup_hidden
     assert_eq 0 "$(program_dialogs)" "message boxes after the first"
     assert_eq "alt+subtract 0
 alt+add 0" "$(probe tryhotkeys)" "the hot keys, taken by the program"
-    wait_value 20 $((icons_before + 1)) tray_icons
+    wait_value 20 $((icons_before + 1)) tray_icon_count
 
     popup_show_at 400 400
-    wait_meter 0
+    wait_value 20 "$(expected_pattern 0 1)" meter_pattern # all dark
     fakeaudio clearlog >/dev/null
     post_wheel 120
     post_wheel -120
@@ -57,10 +57,12 @@ alt+add 0" "$(probe tryhotkeys)" "the hot keys, taken by the program"
     assert_eq 0 "$(program_dialogs)" "message boxes after the steps"
 
     # The icon's hint, and the popup shown by hovering it.
-    popup_hover
+    read -r icon_x icon_y < <(tray_icon_center "$icons_before") || fail "no tray icon"
+    hover_icon "$icon_x" "$icon_y"
+    wait_for 20 "the popup in the foreground" popup_foreground
     tip=$(probe tooltip --wait 20) || fail "no tooltip over the icon"
     assert_contains 'Tunewell\rDouble click for menu.' "$tip" "the icon's hint"
-    park_cursor
+    tw_park_pointer
 
     tw_close 30
     assert_eq 0 "$TW_EXIT_CODE" "exit code"

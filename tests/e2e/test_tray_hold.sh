@@ -11,9 +11,7 @@ source "$(dirname "$0")/lib_tray.sh"
 
 fakeaudio_require
 fakeaudio_reset 200 100
-mouse_move 640 400
 tw_start_with_icon
-wait_for 30 "the popup hidden after start-up" popup_hidden
 
 # The icon's button-down callback alone, every button up: on Windows the
 # release can go to the taskbar's own drag of the icon or to a neighbouring

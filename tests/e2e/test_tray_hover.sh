@@ -11,9 +11,7 @@ source "$(dirname "$0")/lib_tray.sh"
 
 fakeaudio_require
 fakeaudio_reset 100 40
-mouse_move 640 400
 tw_start_with_icon
-wait_for 30 "the popup hidden after start-up" popup_hidden
 # A click on the desktop puts another window in front first.
 mouse_move 200 200
 mouse_click 1
@@ -43,18 +41,14 @@ printf '%s\n' "$tips" | grep -qxF 'Tunewell\rDouble click for menu.' ||
 # icon first (the hover goes on) so that the tooltip leaves the meter
 # uncovered.
 mouse_move $((x - 10)) "$y"
-no_tooltip() { ! probe tooltip >/dev/null; }
 wait_for 30 "the tooltip to go" no_tooltip
 assert_true "the popup still up 10 pixels from the hover origin" -- popup_visible
 wait_value 10 "$(expected_pattern 40 100)" meter_pattern
 assert_true "the popup in the foreground before the wheel" -- popup_foreground
-probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam 120)" 0 >/dev/null || fail "wheel up not posted"
+post_wheel 120
 wait_current 41 10
 wait_value 10 "$(expected_pattern 41 100)" meter_pattern
-for _ in 1 2 3 4; do
-    probe post "$TW_FORM_HWND" WM_MOUSEWHEEL "$(wheel_wparam -120)" 0 >/dev/null ||
-        fail "wheel down not posted"
-done
+for _ in 1 2 3 4; do post_wheel -120; done
 wait_current 37 10
 wait_value 10 "$(expected_pattern 37 100)" meter_pattern
 screenshot wheel
@@ -77,7 +71,7 @@ if [ "${expected%% *}" != $((x - 16)) ]; then note "the right-edge correction ap
 wait_for 10 "the popup in the foreground" popup_foreground
 screenshot corner
 
-mouse_move 640 400
+tw_park_pointer
 wait_for 10 "the popup to go when the pointer leaves" popup_hidden
 tw_close 30
 assert_eq 0 "$TW_EXIT_CODE" "exit code"

@@ -13,10 +13,8 @@ tw_require
 fakeaudio_require
 # A device of its own, whatever an earlier test left failing.
 fakeaudio_reset 51 25
-mouse_move 640 400
 icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
 tw_start_with_icon
-wait_for 30 "the popup hidden after start-up" popup_hidden
 picture=$(icon_pixels)
 screenshot icon
 
@@ -43,7 +41,7 @@ tips=$(retry_output 15 visible_tooltips) || fail "no tooltip over the icon that 
 printf '%s\n' "$tips" | grep -qxF 'Tunewell\rDouble click for menu.' ||
     fail "the tooltip of the icon that came back: $tips"
 screenshot back
-mouse_move 640 400
+tw_park_pointer
 wait_for 10 "the popup to go when the pointer leaves" popup_hidden
 
 # The end of the session: the icon's window lets it end, and the icon leaves.
