@@ -52,6 +52,8 @@
 #                                end: TW_EXIT_CODE (fails on time-out)
 #   tw_wait_exit SECONDS         waits for the end: TW_EXIT_CODE (returns 1 on time-out)
 #   tw_running                   whether it still runs
+#   tw_unix_pid                  the Linux process Wine runs the program in
+#   tw_wakeups LINUX_PID         the context switches of all its threads so far
 #   tw_kill                      ends it by its process id
 # Helper programs (twprobe.exe in the background, ended with the test)
 #   helper_start LOG ARGS...     starts twprobe.exe ARGS, its output in $TW_ART/LOG:
@@ -132,6 +134,7 @@
 #   x_focus_to NAME              gives the X focus to the X window NAME (the foreground
 #                                window) if it lacks it
 #   menu_rect                    "L T R B" of the visible pop-up menu (waits up to 10 s)
+#   menu_closed                  no pop-up menu is shown
 #   menu_key SPEC                moves the pointer onto the open pop-up menu and presses a
 #                                key there (an access key chooses its item)
 #   wheel_wparam DELTA [KEYS]    the WPARAM of a WM_MOUSEWHEEL, for `probe post`
@@ -710,6 +713,32 @@ tw_start() {
     note "started $image (pid $TW_PID, Windows pid $TW_WINPID)"
 }
 
+# The Linux process that runs the program: TW_PID's, or its child's when Wine
+# kept a launcher in between.
+tw_unix_pid() {
+    local pid child
+    [ -n "$TW_PID" ] || return 1
+    for pid in "$TW_PID" $(cat "/proc/$TW_PID/task/"*/children 2>/dev/null); do
+        if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'tunewell\.exe$'; then
+            echo "$pid"
+            return 0
+        fi
+        for child in $(cat "/proc/$pid/task/"*/children 2>/dev/null); do
+            if tr '\0' '\n' <"/proc/$child/cmdline" 2>/dev/null | head -n 1 | grep -qi 'tunewell\.exe$'; then
+                echo "$child"
+                return 0
+            fi
+        done
+    done
+    return 1
+}
+
+# How often the program's threads have been woken so far: the context
+# switches of all the threads of its Linux process.
+tw_wakeups() { # LINUX_PID
+    cat "/proc/$1"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { s += $2 } END { print s + 0 }'
+}
+
 tw_running() { [ -n "$TW_PID" ] && bench_alive "$TW_PID"; }
 
 # Fails for a program that ended before the test was done with starting it,
@@ -841,6 +870,7 @@ x_focus_to() { # NAME
     wait_value 10 "$1" x_focus_name
 }
 
+menu_closed() { ! probe menu >/dev/null; }
 menu_rect() {
     probe menu --wait 10 | awk '$1 == "rect" { print $2, $3, $4, $5; found = 1 } END { exit !found }'
 }

@@ -28,31 +28,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib_tray.sh"
 
 # --- the program -----------------------------------------------------------------
 
-# The Linux process that runs the program: TW_PID's, or its child's when Wine
-# kept a launcher in between.
-fault_unix_pid() {
-    local pid child
-    [ -n "$TW_PID" ] || return 1
-    for pid in "$TW_PID" $(cat "/proc/$TW_PID/task/"*/children 2>/dev/null); do
-        if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'tunewell\.exe$'; then
-            echo "$pid"
-            return 0
-        fi
-        for child in $(cat "/proc/$pid/task/"*/children 2>/dev/null); do
-            if tr '\0' '\n' <"/proc/$child/cmdline" 2>/dev/null | head -n 1 | grep -qi 'tunewell\.exe$'; then
-                echo "$child"
-                return 0
-            fi
-        done
-    done
-    return 1
-}
-
 fault_figures() { # WHAT
     local pid rss switches ticks
-    pid=$(fault_unix_pid) || { note "$1: no figures (process not found)"; return 0; }
+    pid=$(tw_unix_pid) || { note "$1: no figures (process not found)"; return 0; }
     rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status")
-    switches=$(cat "/proc/$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { s += $2 } END { print s + 0 }')
+    switches=$(tw_wakeups "$pid")
     ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     note "$1: resident ${rss} KiB, ${switches} context switches, CPU $((ticks * 1000 / $(getconf CLK_TCK))) ms"
 }

@@ -69,7 +69,6 @@ open_menu() { # [BUTTON: 1 left (default), 3 right]
     # menu's left edge, where Wine sends the keys that choose an item.
     mouse_move "$x" $((y - 12))
 }
-menu_closed() { ! probe menu >/dev/null; }
 dialogs() { probe list "$TW_WINPID" | awk '$3 == 1 && $4 == "#32770" { print $1 }'; }
 
 # Opened at the cursor. Near the bottom of the screen it opens upwards: its

@@ -25,12 +25,11 @@ fakeaudio_reset 51 25
 STANDIN_PID=
 STANDIN_HWND=
 STANDIN_LOG=
-_standin_ready() { grep -q '^hwnd 0x' "$STANDIN_LOG" 2>/dev/null; }
 standin_start() { # refuse|land
-    STANDIN_LOG=$TW_ART/stand-in-$1.log
-    BENCH_LAUNCH_LOG=$STANDIN_LOG bench_launch "$TW_PROBE" stand-in-taskbar "$1" 600
-    STANDIN_PID=$BENCH_LAUNCHED_PID
-    wait_for 30 "the stand-in taskbar" _standin_ready
+    helper_start "stand-in-$1.log" stand-in-taskbar "$1" 600
+    STANDIN_LOG=$HELPER_LOG
+    STANDIN_PID=$HELPER_PID
+    helper_wait "$STANDIN_LOG" 'hwnd 0x[0-9A-Fa-f]+.*' 30
     STANDIN_HWND=$(awk '$1 == "hwnd" { print $2; exit }' "$STANDIN_LOG")
 }
 standin_stop() {
@@ -45,24 +44,6 @@ standin_requests() { awk '$1 == "notify" { print $2, $3 }' "$STANDIN_LOG"; }
 standin_request_count() { standin_requests | wc -l; }
 _standin_requests_at_least() { [ "$(standin_request_count)" -ge "$1" ]; }
 
-# The Linux process Wine runs the program in: TW_PID's, or a child's.
-tw_linux_pid() {
-    local pid child
-    for pid in "$TW_PID" $(cat "/proc/$TW_PID/task/"*/children 2>/dev/null); do
-        for child in "$pid" $(cat "/proc/$pid/task/"*/children 2>/dev/null); do
-            if tr '\0' '\n' <"/proc/$child/cmdline" 2>/dev/null | head -n 1 |
-                grep -qi 'tunewell\.exe$'; then
-                echo "$child"
-                return 0
-            fi
-        done
-    done
-    return 1
-}
-# How often the program's threads have been woken so far.
-tw_wakeups() {
-    cat "/proc/$1"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { s += $2 } END { print s + 0 }'
-}
 # Whether the program sleeps all through SECONDS: false at its first wake-up.
 tw_sleeps_for() { # LINUX_PID SECONDS
     local before end
@@ -113,7 +94,7 @@ read -r ICON_L ICON_T ICON_R ICON_B < <(tray_icon_rect "$ICON_INDEX")
 
 # No more tries once the icon is in: the program sleeps. (A try every 2 s
 # would leave no 5 s without a wake-up.)
-pid=$(tw_linux_pid) || fail "the program's Linux process not found"
+pid=$(tw_unix_pid) || fail "the program's Linux process not found"
 wait_for 30 "5 s without a wake-up once the icon is in" tw_sleeps_for "$pid" 5
 
 # The icon that came late answers: the popup above the cursor, the tooltip.
@@ -137,7 +118,7 @@ hold_value 5 2 standin_request_count
 assert_eq "add 0
 modify 1" "$(standin_requests)" "the requests of the add that went in and the try that found it"
 assert_eq $((icons_before + 1)) "$(tray_icon_count)" "icons after the add that went in"
-pid=$(tw_linux_pid) || fail "the program's Linux process not found"
+pid=$(tw_unix_pid) || fail "the program's Linux process not found"
 wait_for 30 "5 s without a wake-up once the icon is in" tw_sleeps_for "$pid" 5
 tw_close 30
 assert_eq 0 "$TW_EXIT_CODE" "exit code"

@@ -24,7 +24,6 @@ y=$((ICON_T + 9))
 logged_steps() {
     device_log | awk '$1 == "VolumeStepUp" { print "up" } $1 == "VolumeStepDown" { print "down" }'
 }
-no_tooltip() { ! probe tooltip >/dev/null; }
 # The icon's tooltip covers the meter's bottom rows while the pointer rests on
 # the icon: the meter is read with the pointer 10 pixels aside (the hover goes
 # on), and the pointer goes back onto the icon after.
@@ -120,7 +119,6 @@ wheel_down
 wheel_up
 screenshot notches-with-menu
 hold_value 1.5 "$base" device_current
-menu_closed() { ! probe menu >/dev/null; }
 # A click elsewhere closes it; no wheel message is left over for afterwards.
 mouse_move 200 200
 mouse_click 1
