@@ -11,6 +11,10 @@
 // is what those libraries cost under the platform; the rest is Tunewell's own.
 //
 // WM_CLOSE to its window removes the icon and ends it with exit code 0.
+//
+// A mouse move over its icon shows a plain window above the cursor, the size
+// of Tunewell's popup, and a mouse move over that window hides it: the floor
+// of the time from the icon's callback to a window on the screen.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -23,8 +27,11 @@
 namespace {
 
 constexpr wchar_t kClassName[] = L"TunewellFloor";
+constexpr wchar_t kPlainClassName[] = L"TunewellFloorPlain";
 constexpr UINT kCallbackMessage = WM_USER + 1;
 constexpr UINT kIconId = 1;
+constexpr int kPlainWidth = 26;
+constexpr int kPlainHeight = 163;
 
 NOTIFYICONDATAW IconData(HWND window)
 {
@@ -35,9 +42,48 @@ NOTIFYICONDATAW IconData(HWND window)
     return data;
 }
 
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEMOVE) {
+        ShowWindow(window, SW_HIDE);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Made at the first hover, so that until then the floor has its one window.
+void ShowPlainWindow(HWND owner)
+{
+    static HWND plain = nullptr;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!plain) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = PlainProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kPlainClassName;
+        RegisterClassExW(&windowClass);
+        plain = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPlainClassName, L"Plain",
+                                WS_POPUP, 0, 0, kPlainWidth, kPlainHeight, owner, nullptr,
+                                instance, nullptr);
+        if (!plain)
+            return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetWindowPos(plain, HWND_TOPMOST, cursor.x - kPlainWidth / 2, cursor.y - kPlainHeight - 8, 0,
+                 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
 LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case kCallbackMessage:
+        if (LOWORD(lParam) == WM_MOUSEMOVE)
+            ShowPlainWindow(window);
+        return 0;
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;

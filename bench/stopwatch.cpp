@@ -1,7 +1,8 @@
 // twstopwatch: the benchmark's clock inside the Wine prefix. It starts
 // programs and times how long their windows take, posts bursts of messages
 // and times how long the program under test takes to turn them into steps of
-// the simulated playback device, and measures what the device itself costs.
+// the simulated playback device, times a window shown from a notification
+// icon's callback, and measures what the device itself costs.
 // Each command prints plain "key value" lines for scripts/bench.sh.
 //
 //   start EXE CLASS... [--cwd DIR]
@@ -19,6 +20,21 @@
 //       mouse move over its meter hides it. One hot key to APP goes last;
 //       the device seeing its step tells that every cycle before it is done.
 //       Prints "cycles N", "ms T" and "per-cycle-us T".
+//   latency N ICON CLASS
+//       the time from a notification icon's mouse-move callback to the window
+//       it shows being on the screen and painted. ICON is the icon's window
+//       (callback WM_USER+1), CLASS the class of the window its program shows,
+//       looked for in ICON's process. N times, with that window hidden and the
+//       program idle, posts the callback and times until the window is visible
+//       ("shown"), then until its paint has been handled ("painted"): the
+//       window has no update region left, so BeginPaint has taken it, and a
+//       message sent to it after that has come back, so the handler of that
+//       WM_PAINT has returned. A mouse move posted to the window hides it
+//       again. One show before the N, not timed, lets the program make or
+//       load what its first show needs. Prints "shows N", "shown-all-us" and
+//       "painted-all-us" with every show's value in microseconds, then
+//       "shown-us" and "painted-us" each with the median, the least and the
+//       greatest.
 //   device N
 //       the device's own cost: N steps as the program makes them (a read of
 //       the step info, then one step up or down, alternately), in this
@@ -52,13 +68,14 @@
 namespace {
 
 constexpr UINT kTrayCallback = WM_USER + 1;
-// A point on the popup's meter, in the popup's client coordinates.
+// A point on the popup's meter, in the popup's client coordinates (inside the
+// floor's plain window too).
 constexpr int kMeterX = 13;
 constexpr int kMeterY = 100;
 
 int Usage()
 {
-    std::fputs("usage: twstopwatch start|steps|cycles|device ...; see bench/stopwatch.cpp\n", stderr);
+    std::fputs("usage: twstopwatch start|steps|cycles|latency|device ...; see bench/stopwatch.cpp\n", stderr);
     return 2;
 }
 
@@ -311,6 +328,128 @@ int CyclesCommand(int argc, wchar_t** argv)
     return 0;
 }
 
+// A message sent to the window and back: the program's thread has come to a
+// point where it takes sent messages, at the latest its next GetMessage.
+bool RoundTrip(HWND hwnd)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
+
+struct WindowSearch {
+    DWORD pid;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindClassInProcess(HWND hwnd, LPARAM param)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t name[256] = {};
+    if (pid != search.pid || !::GetClassNameW(hwnd, name, 256) || std::wcscmp(name, search.className) != 0)
+        return TRUE;
+    search.found = hwnd;
+    return FALSE;
+}
+
+// Posts the icon's mouse move and waits for WINDOW to be shown and painted:
+// SHOWN_US and PAINTED_US, counted from the post. With no WINDOW yet, it is
+// looked for by class first.
+bool ShowFromIcon(HWND icon, const wchar_t* className, HWND& window, double& shownUs, double& paintedUs)
+{
+    constexpr double kLimitMs = 10000;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(icon, &pid);
+    const Clock clock;
+    if (!Post(icon, kTrayCallback, 0, WM_MOUSEMOVE))
+        return false;
+    while (!window || !::IsWindowVisible(window)) {
+        if (clock.Ms() > kLimitMs)
+            return false;
+        if (!window) {
+            WindowSearch search{pid, className, nullptr};
+            ::EnumWindows(&FindClassInProcess, reinterpret_cast<LPARAM>(&search));
+            window = search.found;
+        }
+        ::SwitchToThread();
+    }
+    shownUs = clock.Ms() * 1000.0;
+    for (;;) {
+        if (!RoundTrip(window) || clock.Ms() > kLimitMs)
+            return false;
+        if (!::GetUpdateRect(window, nullptr, FALSE))
+            break;
+        ::SwitchToThread();
+    }
+    if (!RoundTrip(window))
+        return false;
+    paintedUs = clock.Ms() * 1000.0;
+    return true;
+}
+
+// A mouse move over the window hides it; waits until it has, and until the
+// program is back in its message loop.
+bool HideAgain(HWND icon, HWND window)
+{
+    if (!Post(window, WM_MOUSEMOVE, 0, MAKELPARAM(kMeterX, kMeterY)))
+        return false;
+    const Clock clock;
+    while (::IsWindowVisible(window)) {
+        if (clock.Ms() > 10000)
+            return false;
+        ::Sleep(1);
+    }
+    // Whatever the hide set going (a timer, a repaint below) settles first.
+    ::Sleep(50);
+    return RoundTrip(icon) && RoundTrip(window);
+}
+
+int LatencyCommand(int argc, wchar_t** argv)
+{
+    long long count = 0;
+    HWND icon = nullptr;
+    if (argc != 5 || !ParseNumber(argv[2], count) || count <= 0 || !ParseHwnd(argv[3], icon))
+        return Usage();
+    const wchar_t* className = argv[4];
+    HWND window = nullptr;
+    double shownUs = 0;
+    double paintedUs = 0;
+    if (!ShowFromIcon(icon, className, window, shownUs, paintedUs) || !HideAgain(icon, window)) {
+        std::fprintf(stderr, "the first show from the icon did not come through\n");
+        return 1;
+    }
+    std::vector<double> shown;
+    std::vector<double> painted;
+    for (long long i = 0; i < count; ++i) {
+        if (!ShowFromIcon(icon, className, window, shownUs, paintedUs) || !HideAgain(icon, window)) {
+            std::fprintf(stderr, "show %lld from the icon did not come through\n", i + 1);
+            return 1;
+        }
+        shown.push_back(shownUs);
+        painted.push_back(paintedUs);
+    }
+    std::printf("shows %lld\n", count);
+    const auto all = [](const char* key, const std::vector<double>& values) {
+        std::printf("%s", key);
+        for (double value : values)
+            std::printf(" %.0f", value);
+        std::printf("\n");
+    };
+    all("shown-all-us", shown);
+    all("painted-all-us", painted);
+    const auto summary = [](const char* key, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        std::printf("%s %.0f %.0f %.0f\n", key, median, values.front(), values.back());
+    };
+    summary("shown-us", shown);
+    summary("painted-us", painted);
+    return 0;
+}
+
 double ThreadCpuMs()
 {
     FILETIME created{};
@@ -381,6 +520,8 @@ int wmain(int argc, wchar_t** argv)
         code = StepsCommand(argc, argv);
     else if (command == L"cycles")
         code = CyclesCommand(argc, argv);
+    else if (command == L"latency")
+        code = LatencyCommand(argc, argv);
     else if (command == L"device")
         code = DeviceCommand(argc, argv);
     else

@@ -24,20 +24,45 @@
 #       step, timed in a process of its own just before and just after them),
 #       against the 80 ms period of a held button; the same from the
 #       program's CPU time
+#   from the icon's mouse-move callback to the popup shown and painted, beside
+#       the floor showing a plain window from its own icon's callback (each
+#       program alone; bench/stopwatch.cpp, command latency, says how)
 #
 # Nothing here is a test: it prints figures and the goals beside them. It
 # takes 8 to 15 minutes, most of it the 30,000 show-and-hide cycles, whose
 # pace is the X server's and the machine's. Settings (environment): TW_BENCH_RUNS (default 3),
 # TW_BENCH_STARTS (start-up timings per program, default 7), TW_BENCH_IDLE
-# (seconds, default 30), TW_BENCH_BUILD (default build/bench), JOBS.
+# (seconds, default 30), TW_BENCH_SHOWS (timed shows per program and run,
+# default 20), TW_BENCH_BUILD (default build/bench), JOBS.
+#
+#   scripts/bench.sh [--only latency]   --only latency: that figure alone, in
+#                                       a minute or two
 set -euo pipefail
 exec </dev/null
+
+only=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --only)
+            [ $# -ge 2 ] || { echo "bench: --only needs a figure: latency" >&2; exit 2; }
+            only=$2
+            shift 2
+            ;;
+        -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+        *) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
+    esac
+done
+case "$only" in
+    "" | latency) ;;
+    *) echo "bench: --only takes one figure: latency" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 runs=${TW_BENCH_RUNS:-3}
 starts=${TW_BENCH_STARTS:-7}
 idle_seconds=${TW_BENCH_IDLE:-30}
+shows=${TW_BENCH_SHOWS:-20}
 build=${TW_BENCH_BUILD:-$root/build/bench}
 jobs=${JOBS:-2}
 many=10000
@@ -176,6 +201,70 @@ declare -A values=()
 add() { values[$1]+="$2 "; } # FIGURE_PROGRAM VALUE
 last() { local v; read -r -a v <<<"${values[$1]}"; echo "${v[-1]}"; }
 med() { local v; read -r -a v <<<"${values[$1]:-}"; median "${v[@]}"; }
+least() { tr ' ' '\n' <<<"${values[$1]:-}" | sed '/^$/d' | sort -g | head -n 1; }
+greatest() { tr ' ' '\n' <<<"${values[$1]:-}" | sed '/^$/d' | sort -g | tail -n 1; }
+
+verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
+row() { printf '%-42s %10s %10s %6s %10s %6s  %s\n' "$@"; }
+heading() {
+    echo
+    echo "=== Tunewell beside the floor: $(date -u +%Y-%m-%d), $(uname -m), $(nproc) cores," \
+        "$(wine --version 2>/dev/null), Xvfb"
+    echo "    $1, all built alike (Release, stripped)"
+    row "figure" "tunewell" "floor" "ratio" "floor+libs" "ratio" "goal"
+}
+
+# --- from the icon to the popup on the screen ------------------------------------
+
+# What the user waits for when the pointer comes to rest on the icon: from the
+# icon's mouse-move callback until the window it shows is visible and painted.
+# The floor shows a plain window from its own icon. Each program runs alone,
+# the pointer away from where the windows appear; which goes first alternates.
+declare -A icon_class=([tw]=TunewellTrayIcon [fl]=TunewellFloor)
+declare -A shown_class=([tw]=TTunewellForm [fl]=TunewellFloorPlain)
+latency_runs() {
+    local run n order out icon line
+    say "from the icon to the window painted: $shows shows of each program's window in each of $runs runs"
+    for run in $(seq 1 "$runs"); do
+        order=(tw fl)
+        [ $((run % 2)) = 1 ] || order=(fl tw)
+        line="  run $run (us from the callback to painted, median; least to greatest):"
+        for n in "${order[@]}"; do
+            device reset 101 50 >/dev/null
+            xdotool mousemove 640 300
+            start "$n"
+            sleep 2
+            icon=$(probe find "${icon_class[$n]}" --pid "${winpid[$n]}") || die "no icon window in ${title[$n]}"
+            out=$(stopwatch latency "$shows" "$icon" "${shown_class[$n]}") ||
+                die "${title[$n]}: the shows from its icon did not come through"
+            values[shown_$n]+="$(sed -n 's/^shown-all-us //p' <<<"$out") "
+            values[painted_$n]+="$(sed -n 's/^painted-all-us //p' <<<"$out") "
+            add "painted_runs_$n" "$(value painted-us <<<"$out")"
+            stop "$n"
+            line+=" ${title[$n]} $(value painted-us <<<"$out") ($(awk '$1 == "painted-us" { print $3 " to " $4 }' <<<"$out"));"
+        done
+        say "$line"
+    done
+}
+latency_rows() {
+    local t f
+    t=$(med shown_tw)
+    f=$(med shown_fl)
+    row "icon callback to window shown (us)" "$t" "$f" "$(ratio "$t" "$f")" "" "" ""
+    t=$(med painted_tw)
+    f=$(med painted_fl)
+    row "icon callback to window painted (us)" "$t" "$f" "$(ratio "$t" "$f")" "" "" ""
+    echo "    callback to painted, every show (us): tunewell $(least painted_tw) to $(greatest painted_tw)," \
+        "floor $(least painted_fl) to $(greatest painted_fl); run medians tunewell ${values[painted_runs_tw]}/" \
+        "floor ${values[painted_runs_fl]}"
+}
+
+if [ "$only" = latency ]; then
+    latency_runs
+    heading "medians of $((runs * shows)) shows each ($runs runs of $shows)"
+    latency_rows
+    exit 0
+fi
 
 # --- size ----------------------------------------------------------------------
 
@@ -294,10 +383,10 @@ for run in $(seq 1 "$runs"); do
     stop tw
 done
 
+latency_runs
+
 # --- figures -------------------------------------------------------------------
 
-verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
-row() { printf '%-42s %10s %10s %6s %10s %6s  %s\n' "$@"; }
 # A figure of the three programs with its ratios; GOAL is an awk condition on
 # t (Tunewell's median), f (the floor's) and x (the floor with libraries).
 three() { # LABEL FIGURE GOAL_TEXT GOAL
@@ -316,11 +405,7 @@ share=$(awk -v a="$own" 'BEGIN { printf "%.2f", a / 80000 * 100 }')
 own_cpu=$(med own_cpu)
 share_cpu=$(awk -v a="$own_cpu" 'BEGIN { printf "%.2f", a / 80000 * 100 }')
 
-echo
-echo "=== Tunewell beside the floor: $(date -u +%Y-%m-%d), $(uname -m), $(nproc) cores," \
-    "$(wine --version 2>/dev/null), Xvfb"
-echo "    medians of $runs runs ($starts starts each for the start-up), all built alike (Release, stripped)"
-row "figure" "tunewell" "floor" "ratio" "floor+libs" "ratio" "goal"
+heading "medians of $runs runs ($starts starts each for the start-up, $((runs * shows)) shows for the popup)"
 three "size of the .exe (bytes)" size "" ""
 three "start-up until the windows exist (ms)" windows "<= 1.2 x floor" "t <= 1.2 * f"
 three "start-up until waiting for input (ms)" input "<= 1.2 x floor" "t <= 1.2 * f"
@@ -343,6 +428,7 @@ one "  the device's CPU time (us)" "$(med device_cpu)"
 one "  the step without the device (us)" "$own_cpu"
 one "  share of the 80 ms period (%)" "$share_cpu" "< 1: $(verdict "$share_cpu < 1")"
 one "one show/hide cycle, wall (us)" "$(med cycle_wall)"
+latency_rows
 echo "    every run: resident once idle (KiB) tunewell ${values[rss_tw]}/ floor ${values[rss_fl]}/ floor+libs ${values[rss_fx]}"
 echo "    context switches tunewell ${values[switches_tw]}/ floor ${values[switches_fl]}/ floor+libs ${values[switches_fx]}"
 echo "    growth (KiB) steps ${values[steps_growth]}/ cycles ${values[cycles_growth]}"
