@@ -3,6 +3,7 @@
 #include "app/AboutText.h"
 #include "audio/EndpointVolume.h"
 #include "audio/WaveVolume.h"
+#include "framework/AsyncKeys.h"
 #include "framework/Exception.h"
 #include "input/HotKeys.h"
 #include "input/MessageHook.h"
@@ -56,17 +57,9 @@ public:
     void StepDown() override { form_.StepDown(); }
     void PopupTrayMenu(std::int32_t X, std::int32_t Y) override { form_.TrayMenu->Popup(X, Y); }
     void SetTimerEnabled(bool enabled) override { form_.Timer->SetEnabled(enabled); }
-    // The buttons as the mouse has them: GetAsyncKeyState reads the physical
-    // buttons, whatever the swap.
-    input::PhysicalButtons ButtonsDown() override
-    {
-        input::PhysicalButtons down;
-        down.Left = ::GetAsyncKeyState(VK_LBUTTON) < 0;
-        down.Middle = ::GetAsyncKeyState(VK_MBUTTON) < 0;
-        down.Right = ::GetAsyncKeyState(VK_RBUTTON) < 0;
-        return down;
-    }
-    bool ButtonsSwapped() override { return ::GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+    // The buttons as the mouse has them, whatever the swap.
+    fw::PhysicalKeys ButtonsDown() override { return fw::AsyncKeys(); }
+    bool ButtonsSwapped() override { return fw::ButtonsSwapped(); }
 
 private:
     TTunewellForm& form_;

@@ -14,11 +14,10 @@ WheelHookAction WheelHookActionFor(int code, bool formVisible, std::uint32_t mes
 
 std::uint16_t WheelKeyFlags(const PhysicalKeys& keys, bool buttonsSwapped) noexcept
 {
-    const bool primary = buttonsSwapped ? keys.RightButton : keys.LeftButton;
-    const bool secondary = buttonsSwapped ? keys.LeftButton : keys.RightButton;
+    const SeenButtons seen = ButtonsAsSeen(keys, buttonsSwapped);
     std::uint16_t flags = 0;
-    if (primary) flags |= kMkLButton;
-    if (secondary) flags |= kMkRButton;
+    if (seen.Left) flags |= kMkLButton;
+    if (seen.Right) flags |= kMkRButton;
     if (keys.Shift) flags |= kMkShift;
     if (keys.Control) flags |= kMkControl;
     if (keys.MiddleButton) flags |= kMkMButton;

@@ -6,6 +6,8 @@
 // form the wheel message the focus window would have got, so that the message
 // reaches the application's loop and its hook like any other.
 
+#include "framework/MouseKeys.h"
+
 #include <cstdint>
 
 namespace fw {
@@ -30,18 +32,6 @@ enum class WheelHookAction {
 // code: the hook's code (a negative one: pass the event on unlooked at);
 // message: the mouse message the event stands for.
 WheelHookAction WheelHookActionFor(int code, bool formVisible, std::uint32_t message) noexcept;
-
-// The keys and buttons as GetAsyncKeyState reads them: the mouse buttons as
-// they are physically, before the user's button swap.
-struct PhysicalKeys {
-    bool LeftButton = false;
-    bool RightButton = false;
-    bool MiddleButton = false;
-    bool XButton1 = false;
-    bool XButton2 = false;
-    bool Control = false;
-    bool Shift = false;
-};
 
 // The wheel message's flags: the buttons as programs see them, the primary
 // and secondary traded when the user swapped them.

@@ -1,5 +1,6 @@
 #include "framework/WheelRoute.h"
 
+#include "framework/AsyncKeys.h"
 #include "framework/WheelHook.h"
 
 #include <cstdint>
@@ -12,26 +13,6 @@ namespace {
 // read on the installing thread only, which is where the hook runs.
 WheelRoute* activeRoute = nullptr;
 HWND activeTarget = nullptr;
-
-bool Down(int virtualKey) noexcept
-{
-    return (static_cast<unsigned short>(::GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
-}
-
-// GetKeyState would give the state as of the last message this thread took,
-// which inside a low-level hook lags behind the event.
-PhysicalKeys AsyncKeys() noexcept
-{
-    PhysicalKeys keys;
-    keys.LeftButton = Down(VK_LBUTTON);
-    keys.RightButton = Down(VK_RBUTTON);
-    keys.MiddleButton = Down(VK_MBUTTON);
-    keys.XButton1 = Down(VK_XBUTTON1);
-    keys.XButton2 = Down(VK_XBUTTON2);
-    keys.Control = Down(VK_CONTROL);
-    keys.Shift = Down(VK_SHIFT);
-    return keys;
-}
 
 } // namespace
 
@@ -66,7 +47,7 @@ LRESULT CALLBACK WheelRoute::HookProc(int code, WPARAM wParam, LPARAM lParam)
         WheelHookAction::PostAndSwallow) {
         const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
         const std::uint16_t flags =
-            WheelKeyFlags(AsyncKeys(), ::GetSystemMetrics(SM_SWAPBUTTON) != 0);
+            WheelKeyFlags(AsyncKeys(), ButtonsSwapped());
         // A message that cannot be posted (a full queue) leaves the event
         // to the window under the cursor rather than losing it.
         if (::PostMessageW(target, WM_MOUSEWHEEL,

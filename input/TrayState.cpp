@@ -31,13 +31,12 @@ bool SquaredDistanceExceeds(ScreenPoint a, ScreenPoint b, std::uint64_t limit)
 // name the logical button; the mouse reports the physical ones.
 bool HeldButtonDown(MouseButton held, TrayPort& port)
 {
-    const PhysicalButtons down = port.ButtonsDown();
-    const bool swapped = port.ButtonsSwapped();
+    const fw::SeenButtons down = fw::ButtonsAsSeen(port.ButtonsDown(), port.ButtonsSwapped());
     switch (held) {
     case kLeftButton:
-        return swapped ? down.Right : down.Left;
+        return down.Left;
     case kRightButton:
-        return swapped ? down.Left : down.Right;
+        return down.Right;
     case kMiddleButton:
         return down.Middle;
     default:

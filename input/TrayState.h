@@ -3,6 +3,8 @@
 // volume steps, a click brings the popup forward and a double-click opens the
 // menu. The platform's icon, timer, popup and volume sit behind TrayPort.
 
+#include "framework/MouseKeys.h"
+
 #include <cstdint>
 
 namespace input {
@@ -18,14 +20,6 @@ using MouseButton = std::uint8_t;
 constexpr MouseButton kLeftButton = 0;
 constexpr MouseButton kRightButton = 1;
 constexpr MouseButton kMiddleButton = 2;
-
-// The mouse's buttons as the hardware has them: with the buttons swapped for
-// a left hand, the icon's left button is the physical right one.
-struct PhysicalButtons {
-    bool Left = false;
-    bool Middle = false;
-    bool Right = false;
-};
 
 // One per process, beside the form; written only by the handlers below. The
 // origins and the button are read only after the flag beside them was set.
@@ -58,7 +52,7 @@ public:
     virtual void SetTimerEnabled(bool enabled) = 0;
     // Which physical buttons are down now, wherever the cursor is, and whether
     // the user swapped the left and right buttons.
-    virtual PhysicalButtons ButtonsDown() = 0;
+    virtual fw::PhysicalKeys ButtonsDown() = 0;
     virtual bool ButtonsSwapped() = 0;
 };
 

@@ -33,15 +33,15 @@ public:
     bool timerOn = false;
     Failure failure = Failure::None;
     std::vector<std::string> log;
-    input::PhysicalButtons buttons;
+    fw::PhysicalKeys buttons;
     bool swapped = false;
 
     // The physical button behind a button code of the icon's events.
     bool& Physical(MouseButton b)
     {
         if (b == M)
-            return buttons.Middle;
-        return (b == L) != swapped ? buttons.Left : buttons.Right;
+            return buttons.MiddleButton;
+        return (b == L) != swapped ? buttons.LeftButton : buttons.RightButton;
     }
 
     ScreenPoint CursorPos() override { return cursor; }
@@ -74,7 +74,7 @@ public:
         timerOn = enabled;
         log.push_back(enabled ? "timer+" : "timer-");
     }
-    input::PhysicalButtons ButtonsDown() override { return buttons; }
+    fw::PhysicalKeys ButtonsDown() override { return buttons; }
     bool ButtonsSwapped() override { return swapped; }
 
 private:
@@ -288,7 +288,7 @@ std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& po
                 input::TrayIconMouseDown(state, port, e.button);
                 break;
             case Kind::Release:
-                port.buttons = input::PhysicalButtons{};
+                port.buttons = fw::PhysicalKeys{};
                 input::TrayIconMouseUp(state);
                 break;
             case Kind::LetGoUnseen:
