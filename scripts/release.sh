@@ -6,7 +6,6 @@
 #                                    administrator rights needed
 #   tunewell-<version>-portable.zip  tunewell.exe, TWHelp.chm and a read-me
 #   SHA256SUMS                       their checksums
-#
 #   TOOLCHAIN.txt                    the commit, its time and the versions of
 #                                    the tools that made the files
 #   winget/, scoop/tunewell.json     the package managers' manifests
@@ -25,7 +24,8 @@
 #     --wine                 also run the installer's tests under Wine
 #     --url-base URL         where the files will be downloaded from, for the
 #                            manifests; "$version" stands for the version
-#                            (default: a placeholder, $TW_DEFAULT_URL_BASE)
+#                            (default: the placeholder
+#                            https://tunewell.example.org/download/$version)
 #     --release-notes-url URL  the release notes, for winget
 #     --license NAME         the licence the manifests name (default Proprietary)
 #     --sign FILE.pfx        sign tunewell.exe, the uninstaller and the
