@@ -71,11 +71,18 @@ else
     fi
     # The password goes through a pipe that only osslsigncode reads: a
     # process substitution, /dev/fd/N. printf is bash's own, so the password
-    # is on no process's command line.
-    osslsigncode sign -pkcs12 "$TUNEWELL_SIGN_PFX" \
-        -readpass <(printf '%s' "${TUNEWELL_SIGN_PASSWORD:-}") \
-        -h sha256 -n Tunewell "${timestamp[@]}" \
-        -in "$file" -out "$signed" >/dev/null || die "could not sign $name"
+    # is on no process's command line. A certificate without a password
+    # needs none (osslsigncode refuses to read an empty one).
+    if [ -n "${TUNEWELL_SIGN_PASSWORD:-}" ]; then
+        osslsigncode sign -pkcs12 "$TUNEWELL_SIGN_PFX" \
+            -readpass <(printf '%s' "$TUNEWELL_SIGN_PASSWORD") \
+            -h sha256 -n Tunewell "${timestamp[@]}" \
+            -in "$file" -out "$signed" >/dev/null || die "could not sign $name"
+    else
+        osslsigncode sign -pkcs12 "$TUNEWELL_SIGN_PFX" \
+            -h sha256 -n Tunewell "${timestamp[@]}" \
+            -in "$file" -out "$signed" >/dev/null || die "could not sign $name"
+    fi
 fi
 mv -f "$signed" "$file"
 

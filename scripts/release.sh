@@ -298,6 +298,9 @@ sign_options=()
 if [ -n "$sign_pfx" ] || [ -n "$attach_dir" ]; then
     setup_signing
     sign_options=(-DTW_SIGN=ON)
+else
+    # Nothing of an earlier signing in this shell's environment comes in.
+    unset TUNEWELL_SIGN_PFX TUNEWELL_SIGN_ATTACH TUNEWELL_SIGN_KEEP TUNEWELL_SIGN_TIMESTAMP_URL
 fi
 
 # A fresh tree, so that nothing stale ends up in a release.
