@@ -168,13 +168,13 @@ def check_scoop(report, path, files):
         check_hash(report, "scoop", manifest["url"], manifest.get("hash", ""), files)
 
 
-def main():
+def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--winget", required=True, help="the folder of winget manifests")
     parser.add_argument("--scoop", required=True, help="the Scoop manifest")
     parser.add_argument("--files", help="the folder of released files, for the hashes")
     parser.add_argument("--nsi", help="the installer script, for the ProductCode")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
 
     product_code = None
     if args.nsi:

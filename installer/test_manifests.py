@@ -8,6 +8,8 @@ below with the line that names the fault.
 """
 
 import argparse
+import contextlib
+import io
 import json
 import os
 import shutil
@@ -15,6 +17,8 @@ import subprocess
 import sys
 
 import yaml
+
+import check_manifests
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IDENTIFIER = "Tunewell.Tunewell"
@@ -100,12 +104,14 @@ BROKEN = [
 
 
 def check(folder, files, nsi):
-    return subprocess.run(
-        [sys.executable, "-B", os.path.join(HERE, "check_manifests.py"),
-         "--winget", os.path.join(folder, "winget"),
-         "--scoop", os.path.join(folder, "scoop", "tunewell.json"),
-         "--files", files, "--nsi", nsi],
-        capture_output=True, text=True, check=False)
+    """check_manifests.py's exit code and output, run in this process."""
+    output = io.StringIO()
+    with contextlib.redirect_stdout(output):
+        returncode = check_manifests.main([
+            "--winget", os.path.join(folder, "winget"),
+            "--scoop", os.path.join(folder, "scoop", "tunewell.json"),
+            "--files", files, "--nsi", nsi])
+    return subprocess.CompletedProcess([], returncode, output.getvalue(), "")
 
 
 def main():
