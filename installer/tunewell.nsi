@@ -43,6 +43,19 @@ Caption "${PRODUCT} ${VERSION} Setup"
 UninstallCaption "Uninstall ${PRODUCT}"
 BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
+; The files inside keep no time of the build (they are installed with the
+; time of the installation), so that one commit always gives the same
+; installer.
+SetDateSave off
+
+; A signed release (scripts/release.sh --sign): SIGN_SCRIPT signs the
+; uninstaller before it goes into the installer, then the finished installer.
+; It takes the certificate and its password from the environment: makensis
+; prints these commands.
+!ifdef SIGN_SCRIPT
+  !uninstfinalize 'bash "${SIGN_SCRIPT}" "%1" uninstall.exe' = 0
+  !finalize 'bash "${SIGN_SCRIPT}" "%1" setup.exe' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ; An update goes where the last installation went.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"

@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     icoutils fp-utils nsis zip unzip python3-pefile
     clang lld shellcheck
+    osslsigncode openssl python3-yaml python3-jsonschema
     fonts-wine
 )
 
