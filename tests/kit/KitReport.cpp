@@ -155,6 +155,8 @@ std::string MergeReports(const std::vector<ProgramReport>& reports)
     return xml;
 }
 
+std::size_t FailedCount(const std::vector<ProgramReport>& reports) { return CountOf(reports, Outcome::Failed); }
+
 std::string Totals(const std::vector<ProgramReport>& reports)
 {
     return std::to_string(CountOf(reports, Outcome::Passed)) + " passed, " +

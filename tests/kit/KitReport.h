@@ -3,6 +3,7 @@
 // as text, merged into one JUnit report, and the plain summary made from it.
 // Pure string work, so that it is the same on every system.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ ProgramReport FailedProgram(const std::string& program, const std::string& why);
 
 // The merged JUnit report of all programs, in their order.
 std::string MergeReports(const std::vector<ProgramReport>& reports);
+
+// How many cases failed.
+std::size_t FailedCount(const std::vector<ProgramReport>& reports);
 
 // "N passed, N failed, N skipped" over all cases.
 std::string Totals(const std::vector<ProgramReport>& reports);

@@ -612,7 +612,7 @@ int Run(int argc, wchar_t** argv)
         else if (report.Cases.empty())
             report = kit::FailedProgram(name, "ended with exit code " + std::to_string(run.ExitCode) +
                                                   " and no report");
-        else if (run.ExitCode != 0 && kit::Totals({report}).find(" 0 failed") != std::string::npos)
+        else if (run.ExitCode != 0 && kit::FailedCount({report}) == 0)
             report = kit::FailedProgram(name, "ended with exit code " + std::to_string(run.ExitCode) +
                                                   " though its tests passed");
         Say(L"  " + program + L": " + Wide(kit::Totals({report})) + L" in " + Number(run.Seconds) + L" s");
@@ -673,7 +673,7 @@ int Run(int argc, wchar_t** argv)
     TheChanges = nullptr;
     if (interrupted)
         return Interrupted;
-    return totals.find(" 0 failed") != std::string::npos ? AllPassed : SomeFailed;
+    return kit::FailedCount(reports) == 0 ? AllPassed : SomeFailed;
 }
 
 } // namespace

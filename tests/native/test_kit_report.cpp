@@ -66,6 +66,7 @@ TEST(KitReport, MergedReportCountsEveryProgramsCases)
     EXPECT_NE(std::string::npos, merged.find("<testsuites tests=\"5\" failures=\"2\" skipped=\"1\""));
     EXPECT_EQ(5u, kit::ParseReport(merged).Cases.size());
     EXPECT_EQ("2 passed, 2 failed, 1 skipped", kit::Totals(reports));
+    EXPECT_EQ(2u, kit::FailedCount(reports));
 }
 
 TEST(KitReport, TextWithoutSuitesIsAnEmptyReport)
