@@ -5,7 +5,9 @@
 # packed). A hanging program is ended at its time-out and named, and the run
 # goes on to the next; a failing test makes the run fail and is named; the
 # simulated device's registration is gone after every run, also one that is
-# interrupted; /keep leaves it, and the next run removes it at its start.
+# interrupted; /keep leaves it, and the next run removes it at its start. On
+# a playback device the run mutes it, and a Ctrl+C puts its level and mute
+# back.
 source "$(dirname "$0")/lib.sh"
 
 tw_bench
@@ -60,30 +62,59 @@ assert_contains "Removed the simulated playback device left registered by an ear
     "$(tr -d '\r' <"$TW_ART/after-keep.log")"
 assert_false "registered after the run after /keep" -- registered
 
-# --- Ctrl+C while a test program runs ------------------------------------------------
+# START LOG ARGS...: run-tests.cmd in the background, until its hanging
+# program runs; KIT_CMD is the process of Wine's cmd.
+start() {
+    local log=$TW_ART/$1
+    shift
+    BENCH_LAUNCH_CWD=$kit BENCH_LAUNCH_LOG=$log bench_launch cmd /c run-tests.cmd /yes /nodriver /timeout:120 "$@"
+    KIT_CMD=$BENCH_LAUNCHED_PID
+    wait_for 60 "the hanging program to start" grep -q "running hang_tests.exe" "$log"
+}
+# Ctrl+C for the runner. Wine starts each Windows process apart from its
+# parent, so the runner's is found by its program's path, which is this
+# test's own kit; Wine turns SIGINT into the console's Ctrl+C event for the
+# process that gets it. KIT_RC: the exit code.
+interrupt() {
+    local path runner='' cmdline
+    path=$(bench_wine winepath -w "$kit/twrun.exe" 2>/dev/null | tr -d '\r')
+    for cmdline in /proc/[0-9]*/cmdline; do
+        tr '\0' '\n' <"$cmdline" 2>/dev/null | grep -qxF "$path" || continue
+        runner=${cmdline#/proc/}
+        runner=${runner%/cmdline}
+    done
+    [ -n "$runner" ] || fail "the runner's process ($path) was not found"
+    kill -INT "$runner"
+    bench_wait_exit "$KIT_CMD" 30 || fail "run-tests.cmd still running 30 s after Ctrl+C"
+    KIT_RC=$BENCH_EXIT_CODE
+    note "interrupted run: exit code $KIT_RC"
+}
+
+# --- Ctrl+C while a test program runs on the simulated device -------------------------
 rm -f "$kit/planted_tests.exe"
 cp "$hang" "$kit/hang_tests.exe"
-BENCH_LAUNCH_CWD=$kit BENCH_LAUNCH_LOG=$TW_ART/interrupted.log \
-    bench_launch cmd /c run-tests.cmd /yes /simulated /nodriver /timeout:120
-cmd_pid=$BENCH_LAUNCHED_PID
-wait_for 60 "the hanging program to start" grep -q "running hang_tests.exe" "$TW_ART/interrupted.log"
+start interrupted.log /simulated
 assert_true "registered while the tests run" -- registered
-# The runner's own process: Wine starts each Windows process apart from its
-# parent, so it is found by its program's path, which is this test's own kit.
-# Wine turns SIGINT into the console's Ctrl+C event for the process that gets
-# it.
-runner_path=$(bench_wine winepath -w "$kit/twrun.exe" 2>/dev/null | tr -d '\r')
-runner=
-for cmdline in /proc/[0-9]*/cmdline; do
-    tr '\0' '\n' <"$cmdline" 2>/dev/null | grep -qxF "$runner_path" || continue
-    runner=${cmdline#/proc/}
-    runner=${runner%/cmdline}
-done
-[ -n "$runner" ] || fail "the runner's process ($runner_path) was not found"
-kill -INT "$runner"
-bench_wait_exit "$cmd_pid" 30 || fail "run-tests.cmd still running 30 s after Ctrl+C"
-note "interrupted run: exit code $BENCH_EXIT_CODE"
-assert_num "$BENCH_EXIT_CODE" -ne 0 "exit code of an interrupted run"
+interrupt
+assert_num "$KIT_RC" -ne 0 "exit code of an interrupted run"
 assert_false "registered after an interrupted run" -- registered
 assert_contains "FAILED  run-tests.run-tests: interrupted before the end" "$(summary)"
-note "the kit's runner ended a hang, named a failure, kept and removed its registration, and undid it on Ctrl+C"
+
+# --- Ctrl+C on a playback device ------------------------------------------------------
+# The bench's own simulated device, registered for the whole prefix, stands in
+# for a sound card: the runner saves its level and mute, mutes it for the run
+# and puts both back, here after a Ctrl+C. The level moves during the run, as
+# the driver's steps move it.
+fakeaudio_require
+fakeaudio_reset 51 30
+start device.log
+assert_contains "Using the playback device, muted during the run" "$(tr -d '\r' <"$TW_ART/device.log")"
+assert_true "the level saved in the kit's folder" -- test -f "$kit/saved-sound.txt"
+assert_match ".* muted=1" "$(fakeaudio get | tr -d '\r')" "the device during the run"
+fakeaudio set current 44 >/dev/null
+interrupt
+assert_num "$KIT_RC" -ne 0 "exit code of an interrupted run"
+assert_match "current=30 count=51 .* muted=0" "$(fakeaudio get | tr -d '\r')" "the device after the run"
+assert_false "the saved level left behind" -- test -f "$kit/saved-sound.txt"
+assert_false "registered after a run on a playback device" -- registered
+note "the kit's runner ended a hang, named a failure, kept and removed its registration, and undid it and the sound's changes on Ctrl+C"
