@@ -292,6 +292,8 @@ BOOL CALLBACK FindMenuWindow(HWND wnd, LPARAM lParam)
 
 TEST_F(FormInput, MenuOwnerIsInFrontWhileOpenAndGetsAWmNullAfter)
 {
+    TW_ONLY_UNDER_WINE("it counts on the shown form coming to the front, which Windows grants only to "
+                       "the foreground process");
     auto* form = app->CreateForm<fw::TForm>();
     form->SetBounds(100, 100, 26, 163);
     form->Show();
