@@ -1,11 +1,15 @@
 """Looks into what a user downloads: the portable archive must hold exactly
 the built program, its help and the read-me in one Tunewell folder; the
-installer must be a 64-bit program that runs without administrator rights.
+installer must be a 64-bit program that runs without administrator rights;
+the Windows test kit must hold run-tests.cmd, its runner, the driver, the
+simulated playback device, the built program and the component test
+programs, and nothing made to fail.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
 if any failed.
 
-    /usr/bin/python3 check_packages.py --zip ZIP [--setup SETUP] --exe tunewell.exe --help-file TWHelp.chm
+    /usr/bin/python3 check_packages.py [--zip ZIP] [--setup SETUP] [--kit KIT] --exe tunewell.exe
+                                       [--help-file TWHelp.chm]
 
 Needs Debian's python3-pefile, hence Debian's own interpreter (/usr/bin/python3).
 """
@@ -53,6 +57,40 @@ def check_archive(report, zip_path, built):
                  "README.txt does not name Tunewell and its version")
 
 
+KIT_FOLDER = "TunewellTests/"
+KIT_FILES = ["run-tests.cmd", "twrun.exe", "twdrive.exe", "tunewell.exe", "fakeaudio.dll", "fakeaudioctl.exe"]
+
+
+def check_kit(report, kit_path, exe):
+    with zipfile.ZipFile(kit_path) as kit:
+        entries = sorted(info.filename for info in kit.infolist() if not info.is_dir())
+        for name in KIT_FILES:
+            report.check(KIT_FOLDER + name in entries, f"the test kit holds {name}",
+                         f"the test kit lacks {KIT_FOLDER}{name}")
+        programs = [entry for entry in entries
+                    if entry.startswith(KIT_FOLDER) and entry.endswith("_tests.exe")
+                    and not entry.startswith(KIT_FOLDER + "kit_")]
+        report.check(programs, f"the test kit holds the component test programs {programs}",
+                     "the test kit holds no component test program (*_tests.exe)")
+        # The programs that exist to make the kit's own tests fail.
+        planted = [entry for entry in entries if entry.startswith(KIT_FOLDER + "kit_")]
+        report.check(not planted, "the test kit holds no program made to fail",
+                     f"the test kit holds programs made to fail: {planted}")
+        stray = [entry for entry in entries if not entry.startswith(KIT_FOLDER)]
+        report.check(not stray, "the test kit is one TunewellTests folder",
+                     f"the test kit holds files outside {KIT_FOLDER}: {stray}")
+        if KIT_FOLDER + "tunewell.exe" in entries:
+            with open(exe, "rb") as file:
+                same = sha256(kit.read(KIT_FOLDER + "tunewell.exe")) == sha256(file.read())
+            report.check(same, "tunewell.exe in the test kit is the one the build made",
+                         "tunewell.exe in the test kit is not the one the build made")
+        if KIT_FOLDER + "run-tests.cmd" in entries:
+            lines = kit.read(KIT_FOLDER + "run-tests.cmd").decode("utf-8", "replace").splitlines()
+            report.check(len(lines) == 1 and "twrun.exe" in lines[0],
+                         "run-tests.cmd is one line that starts twrun.exe",
+                         f"run-tests.cmd is not one line that starts twrun.exe: {lines}")
+
+
 def execution_level(manifest):
     """The level= of the manifest's requestedExecutionLevel, or None."""
     try:
@@ -80,22 +118,28 @@ def check_installer(report, setup_path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--zip", required=True, help="the portable archive")
+    parser.add_argument("--zip", default="", help="the portable archive")
     parser.add_argument("--setup", default="", help="the installer, if one was built")
+    parser.add_argument("--kit", default="", help="the Windows test kit, if one was built")
     parser.add_argument("--exe", required=True, help="the built tunewell.exe")
-    parser.add_argument("--help-file", required=True, help="the built TWHelp.chm")
+    parser.add_argument("--help-file", default="", help="the built TWHelp.chm (with --zip)")
     args = parser.parse_args()
+    if args.zip and not args.help_file:
+        parser.error("--zip needs --help-file")
 
     report = Report()
-    check_archive(report, args.zip, {"tunewell.exe": args.exe, "TWHelp.chm": args.help_file})
+    if args.zip:
+        check_archive(report, args.zip, {"tunewell.exe": args.exe, "TWHelp.chm": args.help_file})
+    if args.kit:
+        check_kit(report, args.kit, args.exe)
     if args.setup:
         check_installer(report, args.setup)
-    else:
+    elif args.zip:
         print("no installer built; only the portable archive is checked")
     if report.failures:
         print(f"the release packages are not right: {report.failures} problem(s)")
         return 1
-    print("portable archive and installer as they should be")
+    print("the packages as they should be")
     return 0
 
 

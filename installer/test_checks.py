@@ -144,6 +144,17 @@ def bad_archive(floor, path):
         archive.writestr("Tunewell/extra.txt", b"")
 
 
+def bad_kit(floor, path):
+    """A test kit without run-tests.cmd or any component test program, with
+    a test program made to fail, a stray file and the wrong tunewell.exe."""
+    with zipfile.ZipFile(path, "w") as kit:
+        for name in ["twrun.exe", "twdrive.exe", "fakeaudio.dll", "fakeaudioctl.exe",
+                     "kit_planted_tests.exe"]:
+            kit.writestr(f"TunewellTests/{name}", b"MZ")
+        kit.write(floor, "TunewellTests/tunewell.exe")
+        kit.writestr("run-tests.cmd", b"@twrun.exe %*\r\n")
+
+
 def failed_lines(command):
     result = subprocess.run([sys.executable, "-B", *command], capture_output=True, text=True,
                             check=False)
@@ -195,6 +206,8 @@ def main():
     spoil_version_block(args.exe, damaged)
     one_image_icon(args.icon, small_icon)
     bad_archive(args.floor, archive)
+    kit = os.path.join(args.scratch, "bad-windows-tests.zip")
+    bad_kit(args.floor, kit)
 
     check_exe = os.path.join(HERE, "check_executable.py")
     check_packages = os.path.join(HERE, "check_packages.py")
@@ -248,6 +261,13 @@ def main():
             r"^the installer is not a 64-bit program \(machine 0x014c\)$",
             r"^the installer does not run as the invoking user: "
             r"requestedExecutionLevel highest$",
+        ]),
+        ("the bad test kit", [check_packages, "--kit", kit, "--exe", args.exe], [
+            r"^the test kit lacks TunewellTests/run-tests\.cmd$",
+            r"^the test kit holds no component test program \(\*_tests\.exe\)$",
+            r"^the test kit holds programs made to fail: .*kit_planted_tests\.exe",
+            r"^the test kit holds files outside TunewellTests/: \['run-tests\.cmd'\]$",
+            r"^tunewell\.exe in the test kit is not the one the build made$",
         ]),
     ]
     results = [expect(name, command, patterns) for name, command, patterns in cases]

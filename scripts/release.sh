@@ -5,6 +5,10 @@
 #   tunewell-<version>-setup.exe     the installer: 64-bit, per user, no
 #                                    administrator rights needed
 #   tunewell-<version>-portable.zip  tunewell.exe, TWHelp.chm and a read-me
+#   tunewell-<version>-windows-tests.zip
+#                                    the Windows test kit (tests/kit): the same
+#                                    tunewell.exe with the component tests, the
+#                                    driver and run-tests.cmd
 #   SHA256SUMS                       their checksums
 #   TOOLCHAIN.txt                    the commit, its time and the versions of
 #                                    the tools that made the files
@@ -320,6 +324,9 @@ targets=(tunewell tw_help tw_packages twfloor)
 if [ "$wine_tests" = 1 ]; then
     targets+=(twprobe fakeaudio fakeaudioctl)
 fi
+# The Windows test kit, from the same tree, so it tests the tunewell.exe that
+# ships; tests/kit/CMakeLists.txt packs it as the test command's build does.
+targets+=(tw_test_kit)
 echo "[release] building ${targets[*]}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 if [ ${#sign_options[@]} -gt 0 ]; then
@@ -340,9 +347,15 @@ if [ -z "$setup" ] || [ -z "$portable" ]; then
     exit 1
 fi
 
+test_kit=$(find "$build/tests/kit" -maxdepth 1 -name 'tunewell-*-windows-tests.zip' | head -n 1)
+if [ -z "$test_kit" ]; then
+    echo "release: the build made no Windows test kit" >&2
+    exit 1
+fi
+
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$setup" "$portable" "$dist/"
+cp "$setup" "$portable" "$test_kit" "$dist/"
 (cd "$dist" && sha256sum -- *.exe *.zip >SHA256SUMS)
 publish_signatures
 write_toolchain

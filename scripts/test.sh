@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, checks the shell scripts
 # with shellcheck, builds both trees, runs the native tests, starts the Wine bench (virtual display and prefix) once, runs
-# the Windows build's tests under Wine (component tests and whole-program
-# tests), prints a summary and stops everything it started. Exits non-zero on
+# the Windows build's tests under Wine (the whole-program tests, then the
+# Windows test kit with the component tests and the driver), prints a summary and stops everything it started. Exits non-zero on
 # any failure.
 set -uo pipefail
 exec </dev/null
@@ -37,14 +37,48 @@ count_ctest() { # LOG LABEL
     done < <(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$1")
 }
 
-run_ctest() { # BUILD_DIR LABEL
+run_ctest() { # BUILD_DIR LABEL [CTEST_ARGS...]
     local log=$logs/ctest-$2.log rc=0
     echo "=== $2 tests"
-    ctest --test-dir "$1" --output-on-failure --timeout 600 2>&1 | tee "$log" || rc=$?
+    ctest --test-dir "$1" --output-on-failure --timeout 600 "${@:3}" 2>&1 | tee "$log" || rc=$?
     count_ctest "$log" "$2"
     if [ "$rc" != 0 ] && ! grep -qE '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Exception|Not Run)' "$log"; then
         failed=$((failed + 1))
         failures+=("$2: ctest exited with $rc")
+    fi
+}
+
+# The Windows test kit, unpacked and run as a Windows user runs it: the
+# component tests and the driver's checks run there, once, and each of its
+# cases counts here, with the kit's checks of the run as a whole.
+run_kit() {
+    local log=$logs/windows-tests-kit.log out=$root/build/win/kit-run zip line
+    echo "=== Windows test kit"
+    zip=$(find build/win/tests/kit -maxdepth 1 -name 'tunewell-*-windows-tests.zip' 2>/dev/null | head -n 1)
+    if [ -z "$zip" ]; then
+        failed=$((failed + 1))
+        failures+=("kit: no tunewell-*-windows-tests.zip in build/win/tests/kit")
+        return
+    fi
+    bash tests/kit/run_kit.sh "$root/$zip" "$out" 2>&1 | tee "$log"
+    if [ -f "$out/TunewellTests/summary.txt" ]; then
+        while IFS= read -r line; do
+            case "$line" in
+                "PASSED "*) passed=$((passed + 1)) ;;
+                "SKIPPED "*) skipped=$((skipped + 1)) ;;
+                "FAILED "*) failed=$((failed + 1)); failures+=("kit: ${line#FAILED  }") ;;
+            esac
+        done < <(tr -d '\r' <"$out/TunewellTests/summary.txt")
+    fi
+    while IFS= read -r line; do
+        case "$line" in
+            "kit-check ok "*) passed=$((passed + 1)) ;;
+            *) failed=$((failed + 1)); failures+=("kit: ${line#kit-check FAIL }") ;;
+        esac
+    done < <(grep '^kit-check ' "$log")
+    if ! grep -q '^kit-check ' "$log"; then
+        failed=$((failed + 1))
+        failures+=("kit: the kit did not run (log: $log)")
     fi
 }
 
@@ -114,7 +148,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 export TW_PROBE=$root/build/win/tests/e2e/twprobe.exe
 if BENCH_TRAP=0 bench_start; then
-    run_ctest build/win windows
+    # The component tests run from the kit, not here as well.
+    run_ctest build/win windows -LE '^wine$'
+    run_kit
     if [ "$failed" != 0 ] && [ -d build/win/e2e-artifacts ]; then
         echo "screenshots and logs of the whole-program tests: $root/build/win/e2e-artifacts"
     fi

@@ -51,8 +51,10 @@ bench_probe_path() {
     if [ -n "${TW_PROBE:-}" ]; then echo "$TW_PROBE"; else echo "$BENCH_BUILD/tests/e2e/twprobe.exe"; fi
 }
 
+# Not from the prefix, nor from the copies the test kit's runs unpack.
 bench_find_built() { # NAME: path of a file the Windows build made, or nothing
-    find "$BENCH_BUILD" -name "$1" -type f -not -path "$BENCH_PREFIX/*" 2>/dev/null | head -n 1
+    find "$BENCH_BUILD" \( -path "$BENCH_PREFIX" -o -path "$BENCH_BUILD/kit-run" \
+        -o -path "$BENCH_BUILD/e2e-artifacts" \) -prune -o -name "$1" -type f -print 2>/dev/null | head -n 1
 }
 
 bench_env() {

@@ -157,20 +157,35 @@ public:
     {
         if (mute == nullptr)
             return E_POINTER;
-        *mute = FALSE;
+        *mute = WithState([](SharedState& state) { return state.Muted != 0 ? TRUE : FALSE; });
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE RegisterControlChangeNotify(IAudioEndpointVolumeCallback*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE UnregisterControlChangeNotify(IAudioEndpointVolumeCallback*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(float, LPCGUID) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(float, LPCGUID) override { return E_NOTIMPL; }
+    // The nearest step to the level, as a device with that many steps sets it.
+    HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(float level, LPCGUID) override
+    {
+        if (!(level >= 0.0f && level <= 1.0f))
+            return E_INVALIDARG;
+        WithState([&](SharedState& state) {
+            if (state.StepCount > 1)
+                state.CurrentStep = static_cast<std::uint32_t>(
+                    static_cast<float>(state.StepCount - 1) * level + 0.5f);
+        });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetMasterVolumeLevel(float*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetChannelVolumeLevel(UINT, float, LPCGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetChannelVolumeLevelScalar(UINT, float, LPCGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetChannelVolumeLevel(UINT, float*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT, float*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetMute(BOOL, LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMute(BOOL mute, LPCGUID) override
+    {
+        WithState([&](SharedState& state) { state.Muted = mute ? 1 : 0; });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE QueryHardwareSupport(DWORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 };

@@ -57,6 +57,7 @@ struct SharedState {
     FailMode Fail;
     std::uint32_t FailResult;
     wchar_t FailDescription[DescriptionLength]; // empty: the failure leaves no error info
+    std::uint32_t Muted;                        // 1 while muted (SetMute)
     std::uint32_t CallCount;                    // all calls; the log keeps the first MaxCalls
     CallRecord Calls[MaxCalls];
 };

@@ -31,11 +31,11 @@ constexpr wchar_t SavedKey[] = L"Software\\TunewellFakeAudio";
 const char Usage[] =
     "usage: fakeaudioctl COMMAND\n"
     "  reset [STEPCOUNT [CURRENT]]        new device state (51 0), no failure, empty log\n"
-    "  set current N | set count N\n"
+    "  set current N | set count N | set muted 0|1\n"
     "  fail MODE [HRESULT [DESCRIPTION...]]\n"
     "       MODE: create enumerator device activate null volume info up down gone\n"
     "  ok                                 no failure\n"
-    "  get                                prints current=N count=M calls=K\n"
+    "  get                                prints current=N count=M calls=K muted=0|1\n"
     "  log                                one call per line\n"
     "  clearlog\n"
     "  register [DLL]                     default: fakeaudio.dll beside this program\n"
@@ -217,9 +217,11 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"set" && argc == 4 && ParseNumber(argv[3], a)) {
         const std::wstring_view what = argv[2];
-        if (what != L"current" && what != L"count")
+        if (what != L"current" && what != L"count" && what != L"muted")
             return UsageError();
-        WithState([&](SharedState& state) { (what == L"current" ? state.CurrentStep : state.StepCount) = a; });
+        WithState([&](SharedState& state) {
+            (what == L"current" ? state.CurrentStep : what == L"count" ? state.StepCount : state.Muted) = a;
+        });
         return 0;
     }
     if (command == L"fail" && argc >= 3) {
@@ -241,7 +243,8 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"get" && argc == 2) {
         WithState([](SharedState& state) {
-            std::printf("current=%u count=%u calls=%u\n", state.CurrentStep, state.StepCount, state.CallCount);
+            std::printf("current=%u count=%u calls=%u muted=%u\n", state.CurrentStep, state.StepCount,
+                        state.CallCount, state.Muted);
         });
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "input/HotKeys.h"
 #include "tests/fakeaudio/FakeAudioObjects.h"
 #include "tests/fakeaudio/FakeAudioState.h"
+#include "tests/support/WineOnly.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ private:
 
 TEST_F(TunewellFormTest, ShowNearKeepsClearOfATaskbarAtTheLeftOrTheTop)
 {
+    TW_ONLY_UNDER_WINE("it sets the work area, which on Windows changes it for the whole desktop");
     // Wine keeps a work area set here for this process alone.
     WorkAreaRestorer restorer;
     const int W = ::GetSystemMetrics(SM_CXSCREEN);

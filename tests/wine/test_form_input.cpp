@@ -9,6 +9,7 @@
 #include "popup/StartupHide.h"
 #include "popup/StartupHideTimer.h"
 #include "tests/support/Pump.h"
+#include "tests/support/WineOnly.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,8 @@ protected:
 
 TEST_F(StartupShow, ActivatedStartHidesAfterItsActivation)
 {
+    TW_ONLY_UNDER_WINE("it counts on the shown form being activated, which Windows grants only to the "
+                       "foreground process");
     form->Show();
     EXPECT_TRUE(PumpUntil([&] { return activations == 1; })) << "Wine activates the shown window";
     EXPECT_TRUE(PumpUntil([&] { return Hidden(); })) << "the start-up show stayed";
@@ -289,6 +292,8 @@ BOOL CALLBACK FindMenuWindow(HWND wnd, LPARAM lParam)
 
 TEST_F(FormInput, MenuOwnerIsInFrontWhileOpenAndGetsAWmNullAfter)
 {
+    TW_ONLY_UNDER_WINE("it counts on the shown form coming to the front, which Windows grants only to "
+                       "the foreground process");
     auto* form = app->CreateForm<fw::TForm>();
     form->SetBounds(100, 100, 26, 163);
     form->Show();
