@@ -248,9 +248,9 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DISPLAYCHANGE:
     case 0x02E0: // WM_DPICHANGED
         // Monitors or their scale changed; the taskbar may draw the icon at
-        // another size now.
+        // another size now. The hidden window itself has nothing to resize.
         RefreshIcon();
-        break;
+        return 0;
     case WM_TIMER:
         if (wParam == RetryTimerId) {
             Retry();

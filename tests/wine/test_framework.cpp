@@ -455,6 +455,26 @@ TEST_F(Framework, TaskbarCreatedWithTheIconInModifiesItFirstAtTheNewSize)
     }
 }
 
+TEST_F(Framework, AChangeOfMonitorsOrScaleReloadsTheIconInPlace)
+{
+    StandInShell shell;
+    auto icon = IconFor(shell);
+    int size = 16;
+    icon->SetIcon(SolidIcon(size));
+    icon->OnRefreshIcon = [&](fw::TObject*) { icon->SetIcon(SolidIcon(size)); };
+    icon->SetVisible(true);
+    ASSERT_TRUE(icon->Added());
+
+    size = 32;
+    ::SendMessageW(icon->CallbackWindow(), WM_DISPLAYCHANGE, 32, MAKELPARAM(2560, 1600));
+    size = 24;
+    RECT suggested{0, 0, 1, 1};
+    ::SendMessageW(icon->CallbackWindow(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"add+", "modify+", "modify+"}));
+    EXPECT_EQ(shell.iconSizes, (std::vector<int>{16, 32, 24}));
+}
+
 TEST_F(Framework, MenuCommandRunsTheItemsClick)
 {
     auto* menu = fw::TComponent::Create<fw::TPopupMenu>(app.get());
