@@ -4,9 +4,11 @@
 #include "audio/EndpointVolume.h"
 #include "audio/WaveVolume.h"
 #include "framework/AsyncKeys.h"
+#include "framework/Dpi.h"
 #include "framework/Exception.h"
 #include "input/HotKeys.h"
 #include "input/MessageHook.h"
+#include "popup/DisplayScale.h"
 #include "popup/Placement.h"
 #include "popup/RegionFromPicture.h"
 #include "popup/StartupHide.h"
@@ -22,6 +24,28 @@ namespace {
 
 // The start-up show's one-shot hide.
 popup::StartupHide StartupShow;
+
+// The whole multiple the popup is drawn at now; 0 before the first.
+std::int32_t PopupScale = 0;
+// The tray icon's size in pixels now; 0 before the first.
+int TrayIconSize = 0;
+
+// The program's icon at the size the taskbar draws it: the small-icon size at
+// the DPI of the notification area's monitor, loaded at exactly that size.
+HICON LoadTrayIcon(int size)
+{
+    return static_cast<HICON>(
+        ::LoadImageW(fw::Instance(), L"MAINICON", IMAGE_ICON, size, size, 0));
+}
+
+void RefreshTrayIcon(fw::TTrayIcon& icon, bool always)
+{
+    const int size = fw::SmallIconSizeForDpi(fw::NotificationAreaDpi());
+    if (size == TrayIconSize && !always)
+        return;
+    TrayIconSize = size;
+    icon.SetIcon(LoadTrayIcon(size));
+}
 
 void CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -60,6 +84,12 @@ public:
     // The buttons as the mouse has them, whatever the swap.
     fw::PhysicalKeys ButtonsDown() override { return fw::AsyncKeys(); }
     bool ButtonsSwapped() override { return fw::ButtonsSwapped(); }
+    std::uint32_t CursorDpi() override
+    {
+        POINT p{};
+        ::GetCursorPos(&p);
+        return fw::DpiOfMonitor(fw::MonitorAt(p, nullptr, nullptr));
+    }
 
 private:
     TTunewellForm& form_;
@@ -84,6 +114,7 @@ TTunewellForm::TTunewellForm(fw::TComponent* owner) : fw::TForm(owner)
     OnCreate = [this](fw::TObject* s) { FormCreate(s); };
     OnActivate = [this](fw::TObject* s) { FormActivate(s); };
     OnShow = [this](fw::TObject* s) { FormShow(s); };
+    OnDpiChanged = [this](fw::TObject*, UINT dpi) { ScaleTo(dpi); };
 
     Image1 = Create<fw::TImage>(this);
     Image1->Name = L"Image1";
@@ -149,9 +180,8 @@ TTunewellForm::TTunewellForm(fw::TComponent* owner) : fw::TForm(owner)
 
     TrayIcon = Create<fw::TTrayIcon>(this);
     TrayIcon->Name = L"TrayIcon";
-    TrayIcon->SetIcon(static_cast<HICON>(::LoadImageW(fw::Instance(), L"MAINICON", IMAGE_ICON,
-                                                      ::GetSystemMetrics(SM_CXSMICON),
-                                                      ::GetSystemMetrics(SM_CYSMICON), 0)));
+    RefreshTrayIcon(*TrayIcon, true);
+    TrayIcon->OnRefreshIcon = [this](fw::TObject*) { RefreshTrayIcon(*TrayIcon, false); };
     TrayIcon->OnClick = [this](fw::TObject* s) { TrayIconClick(s); };
     TrayIcon->OnDblClick = [this](fw::TObject* s) { TunewellMenu(s); };
     TrayIcon->OnMouseMove = [this](fw::TObject* s, fw::TShiftState sh, int x, int y) {
@@ -172,13 +202,10 @@ void TTunewellForm::FormCreate(fw::TObject*)
     Volume.UseEndpointVolume = audio::UseEndpointVolumeFromVersion();
     fw::Application->HintHidePause = 10000;
     fw::Application->HintPause = 500;
-    SetLeft(-60);
-    SetClientWidth(26);
-    {
-        fw::UniqueRegion region = popup::RegionFromPicture(Image1->Picture);
-        // The system owns the region from here on.
-        ::SetWindowRgn(Handle(), region.release(), TRUE);
-    }
+    // The start-up show: off every monitor, drawn for the primary display.
+    const UINT dpi = fw::DpiOfMonitor(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    SetLeft(popup::StartupLeft(::GetSystemMetrics(SM_XVIRTUALSCREEN), popup::MetricsForDpi(dpi)));
+    ScaleTo(dpi);
     input::RegisterHotKeys(fw::Application->Handle());
     TrayIcon->SetHint(L"Tunewell\rDouble click for menu.");
     InitVolume();
@@ -255,14 +282,50 @@ void TTunewellForm::ApplicationEvents1Message(MSG& Msg, bool&)
     }
 }
 
+void TTunewellForm::ScaleTo(std::uint32_t dpi)
+{
+    const popup::PopupMetrics m = popup::MetricsForDpi(dpi);
+    if (m.K == PopupScale)
+        return; // drawn at this multiple already: the placed size stays
+    const bool first = PopupScale == 0;
+    PopupScale = m.K;
+    if (!first || m.K != 1) {
+        // The picture, its region and the meter at K times the design, each
+        // design pixel a K x K block.
+        if (m.K == 1) {
+            Image1->Picture.LoadFromResourceName(fw::Instance(), L"BACKGROUND");
+        } else {
+            fw::TBitmap design;
+            design.LoadFromResourceName(fw::Instance(), L"BACKGROUND");
+            Image1->Picture.AssignScaled(design, m.K);
+        }
+        Image1->SetBounds(0, 0, popup::kPictureWidth * m.K, popup::kPopupHeight * m.K);
+        RLed1->SetBounds(0, popup::kMeterTop * m.K, popup::kMeterWidth * m.K,
+                         popup::kMeterHeight * m.K);
+        RLed1->SetPixelScale(m.K);
+    }
+    SetBounds(Left(), Top(), m.Width, m.Height);
+    {
+        fw::UniqueRegion region = popup::RegionFromPicture(Image1->Picture);
+        // The system owns the region from here on.
+        ::SetWindowRgn(Handle(), region.release(), TRUE);
+    }
+    if (!first)
+        ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 void TTunewellForm::ShowNear(int X, int Y)
 {
+    // The monitor under the cursor, and its scale, before the window shows:
+    // the window is placed once, at its final size.
+    RECT monitor{};
     RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const popup::PopupPosition at =
-        popup::PlaceNear(X, Y, Height(), ::GetSystemMetrics(SM_CXSCREEN),
-                         ::GetSystemMetrics(SM_CYSCREEN), work.right - work.left,
-                         work.bottom - work.top);
+    const HMONITOR where = fw::MonitorAt(POINT{X, Y}, &monitor, &work);
+    const UINT dpi = fw::DpiOfMonitor(where);
+    ScaleTo(dpi);
+    const popup::PopupPosition at = popup::PlaceOnMonitor(
+        X, Y, popup::ScreenRect{monitor.left, monitor.top, monitor.right, monitor.bottom},
+        popup::ScreenRect{work.left, work.top, work.right, work.bottom}, popup::MetricsForDpi(dpi));
     SetLeft(at.Left);
     SetTop(at.Top);
     Show();

@@ -59,6 +59,10 @@ public:
     // Places the popup just above the point, shows it, takes the wheel for it
     // and asks for the foreground.
     void ShowNear(int X, int Y);
+    // Draws the popup at the whole multiple for a monitor of that DPI: the
+    // picture, its region and the meter enlarged block for block. Nothing
+    // changes when the multiple is the one drawn already.
+    void ScaleTo(std::uint32_t dpi);
 
 protected:
     const wchar_t* WindowClassName() const noexcept override { return L"TTunewellForm"; }

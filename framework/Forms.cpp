@@ -14,6 +14,9 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// WM_DPICHANGED, for headers that predate Windows 8.1.
+constexpr UINT kDpiChanged = 0x02E0;
+
 // The pieces of `whole` that none of `covers` overlaps.
 std::vector<RECT> Uncovered(const RECT& whole, const std::vector<RECT>& covers)
 {
@@ -410,6 +413,16 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         Close();
+        return 0;
+    case kDpiChanged:
+        if (OnDpiChanged)
+            OnDpiChanged(this, LOWORD(wParam));
+        // The hint areas follow the controls' bounds again at the next move.
+        if (tooltip_) {
+            ::DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
+        }
+        hintsCreated_ = false;
         return 0;
     default:
         break;

@@ -97,6 +97,9 @@ public:
 
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
+// The new DPI of a form's window.
+using TDpiChangedEvent = std::function<void(TObject* sender, UINT dpi)>;
+
 // A borderless top-level form owned by the application window.
 class TForm : public TWinControl, private Window {
 public:
@@ -115,6 +118,10 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnActivate;
+    // The window landed on a monitor of another scale (WM_DPICHANGED). The
+    // form keeps its place and size unless the handler changes them: the
+    // system's suggested rectangle is not taken.
+    TDpiChangedEvent OnDpiChanged;
 
     int ClientWidth() const noexcept { return Width(); }
     void SetClientWidth(int width) { SetWidth(width); }

@@ -99,6 +99,30 @@ void TBitmap::LoadFromResourceName(HINSTANCE instance, const wchar_t* name)
     Select(std::move(bitmap), info.bmWidth, info.bmHeight);
 }
 
+void TBitmap::AssignScaled(TBitmap& source, int k)
+{
+    const int width = source.Width() * k;
+    const int height = source.Height() * k;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap)
+        throw Exception(L"Out of system resources");
+    Select(std::move(bitmap), width, height);
+    // A whole multiple with COLORONCOLOR copies each source pixel into a
+    // block of its own, whatever the scale.
+    const int oldMode = ::SetStretchBltMode(dc_.get(), COLORONCOLOR);
+    ::StretchBlt(dc_.get(), 0, 0, width, height, source.Canvas().Handle(), 0, 0, source.Width(),
+                 source.Height(), SRCCOPY);
+    ::SetStretchBltMode(dc_.get(), oldMode);
+}
+
 void TBitmap::Select(UniqueBitmap bitmap, int width, int height)
 {
     // Put the DC's own bitmap back before the old one is freed.

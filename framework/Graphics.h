@@ -76,6 +76,9 @@ public:
 
     // Loads a bitmap resource as a DIB section, so its pixels read back exactly.
     void LoadFromResourceName(HINSTANCE instance, const wchar_t* name);
+    // Becomes source enlarged k times, each pixel a k x k block of its colour
+    // (nearest neighbour, never blended), also as a DIB section.
+    void AssignScaled(TBitmap& source, int k);
 
     TCanvas& Canvas() noexcept { return canvas_; }
     HBITMAP Handle() const noexcept { return bitmap_.get(); }

@@ -90,8 +90,36 @@ void TTrayIcon::SetHint(const std::wstring& hint)
 void TTrayIcon::SetIcon(HICON icon)
 {
     icon_.reset(icon);
-    if (visible_ && added_)
+    if (visible_ && added_ && !holdNotify_)
         Notify(NIM_MODIFY);
+}
+
+void TTrayIcon::RefreshIcon()
+{
+    if (OnRefreshIcon)
+        OnRefreshIcon(this);
+}
+
+void TTrayIcon::TaskbarCreated() noexcept
+{
+    if (!visible_)
+        return;
+    // The icon at the size the new taskbar draws it, told with what follows.
+    holdNotify_ = true;
+    try {
+        RefreshIcon();
+    } catch (...) {
+        // The icon keeps its old size; putting it back matters more.
+    }
+    holdNotify_ = false;
+    // The broadcast also comes with the taskbar still holding the icon: on a
+    // change of display scale or of monitors, or a remote-desktop connection.
+    // An add is refused then; a modify puts the icon right.
+    if (added_ && Notify(NIM_MODIFY))
+        return;
+    // A new taskbar starts empty.
+    added_ = false;
+    Add();
 }
 
 bool TTrayIcon::Notify(DWORD action) noexcept
@@ -213,12 +241,16 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
-        // A new taskbar starts empty.
-        if (visible_)
-            Add();
+        TaskbarCreated();
         return 0;
     }
     switch (msg) {
+    case WM_DISPLAYCHANGE:
+    case 0x02E0: // WM_DPICHANGED
+        // Monitors or their scale changed; the taskbar may draw the icon at
+        // another size now. The hidden window itself has nothing to resize.
+        RefreshIcon();
+        return 0;
     case WM_TIMER:
         if (wParam == RetryTimerId) {
             Retry();

@@ -60,6 +60,10 @@ public:
     TMouseEvent OnMouseUp;
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
+    // The size the taskbar draws the icon at may have changed: a new taskbar,
+    // a change of display scale or of monitors. The owner gives the icon at
+    // the new size with SetIcon, which the shell then gets.
+    TNotifyEvent OnRefreshIcon;
 
     // The hidden window that receives the icon's callbacks.
     HWND CallbackWindow() const noexcept { return WindowHandle(); }
@@ -73,6 +77,8 @@ private:
     void StopRetrying() noexcept;
     void Remove() noexcept;
     void MouseMessage(UINT mouseMsg);
+    void TaskbarCreated() noexcept;
+    void RefreshIcon();
 
     bool visible_ = false;
     bool added_ = false;
@@ -81,6 +87,8 @@ private:
     bool retrying_ = false;
     DWORD retryStart_ = 0;
     bool clickPending_ = false;
+    // While set, SetIcon only keeps the icon: the caller tells the shell.
+    bool holdNotify_ = false;
     std::wstring hint_;
     UniqueIcon icon_;
     UINT taskbarCreated_ = 0;

@@ -1,13 +1,16 @@
 #include "input/TrayState.h"
 
+#include "popup/DisplayScale.h"
+
 namespace input {
 
 namespace {
 
-// Beyond about 17.3 pixels from where the hover began, the popup goes away.
-constexpr std::uint64_t kHoverLimit = 300;
-// Beyond 20 pixels from the press, the hold ends, with the button still down.
-constexpr std::uint64_t kHoldLimit = 400;
+// Beyond about 17.3 pixels from where the hover began, the popup goes away;
+// beyond 20 pixels from the press, the hold ends, with the button still down.
+// Both at 96 pixels per inch, and as far for the hand at any other scale.
+using popup::kHoldLimit;
+using popup::kHoverLimit;
 
 std::uint64_t Magnitude(std::int32_t from, std::int32_t to)
 {
@@ -15,16 +18,9 @@ std::uint64_t Magnitude(std::int32_t from, std::int32_t to)
     return static_cast<std::uint64_t>(d < 0 ? -d : d);
 }
 
-bool SquaredDistanceExceeds(ScreenPoint a, ScreenPoint b, std::uint64_t limit)
+bool SquaredDistanceExceeds(ScreenPoint a, ScreenPoint b, std::uint64_t limit, std::uint32_t dpi)
 {
-    // A difference of two int32 values is below 2^32 in size, so its square
-    // fits in 64 unsigned bits; the sum of two such squares may not, so it is
-    // never formed.
-    const std::uint64_t dx = Magnitude(a.X, b.X);
-    const std::uint64_t dy = Magnitude(a.Y, b.Y);
-    const std::uint64_t dx2 = dx * dx;
-    const std::uint64_t dy2 = dy * dy;
-    return dx2 > limit || dy2 > limit - dx2;
+    return popup::BeyondScaledLimit(Magnitude(a.X, b.X), Magnitude(a.Y, b.Y), limit, dpi);
 }
 
 // Whether the button the hold began with is still down. The icon's events
@@ -95,8 +91,9 @@ void TimerTimer(TrayState& state, TrayPort& port)
     // instead of letting ticks pile up.
     port.SetTimerEnabled(false);
     const ScreenPoint p = port.CursorPos();
+    const std::uint32_t dpi = port.CursorDpi();
 
-    if (state.HoverActive && SquaredDistanceExceeds(p, state.HoverOrigin, kHoverLimit)) {
+    if (state.HoverActive && SquaredDistanceExceeds(p, state.HoverOrigin, kHoverLimit, dpi)) {
         state.HoverActive = false;
         port.HidePopup();
     }
@@ -109,7 +106,7 @@ void TimerTimer(TrayState& state, TrayPort& port)
     // ended it, without a step and without a hide.
     if (state.ButtonHeld && !HeldButtonDown(state.HeldButton, port))
         state.ButtonHeld = false;
-    if (state.ButtonHeld && SquaredDistanceExceeds(p, state.PressOrigin, kHoldLimit)) {
+    if (state.ButtonHeld && SquaredDistanceExceeds(p, state.PressOrigin, kHoldLimit, dpi)) {
         state.ButtonHeld = false;
         port.HidePopup();
     }

@@ -54,6 +54,9 @@ public:
     // the user swapped the left and right buttons.
     virtual fw::PhysicalKeys ButtonsDown() = 0;
     virtual bool ButtonsSwapped() = 0;
+    // Pixels per inch of the monitor under the cursor: the hover's and the
+    // hold's distances grow with the display's scale.
+    virtual std::uint32_t CursorDpi() { return 96; }
 };
 
 // The icon's OnMouseMove. X, Y: the event's point.

@@ -8,7 +8,9 @@ to ship:
    description, copyright and original file name, in the U.S. English Unicode
    block that the translation table announces;
  - the first icon group of the file, the one Explorer and the taskbar
-   settings show, is the loudspeaker of the icon file, image for image.
+   settings show, is the loudspeaker of the icon file, image for image;
+ - the manifest declares per-monitor DPI awareness, version 2 where the
+   system knows it, so that Windows draws nothing of the program stretched.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
 if any failed.
@@ -22,6 +24,7 @@ import argparse
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 try:
     import pefile
@@ -258,6 +261,33 @@ def check_icon(pe, report, icon_path):
         report.ok(f"first icon group: {count} images, as in {icon_path}")
 
 
+# What the manifest must say about display resolution: Windows 10 1607 and
+# later read dpiAwareness, a list tried in order, and ignore dpiAware; older
+# systems read dpiAware, where "true/pm" is per-monitor awareness.
+DPI_SETTINGS = [
+    ("http://schemas.microsoft.com/SMI/2016/WindowsSettings", "dpiAwareness",
+     "PerMonitorV2, PerMonitor"),
+    ("http://schemas.microsoft.com/SMI/2005/WindowsSettings", "dpiAware", "true/pm"),
+]
+
+
+def check_manifest_dpi(pe, report):
+    manifests = resource_entries(pe, RT_MANIFEST)
+    if not manifests:
+        report.fail("no manifest in the executable")
+        return
+    try:
+        root = ElementTree.fromstring(resource_bytes(pe, manifests[0]))
+    except ElementTree.ParseError as error:
+        report.fail(f"the manifest is not well-formed XML: {error}")
+        return
+    for namespace, name, want in DPI_SETTINGS:
+        found = [" ".join((element.text or "").split())
+                 for element in root.iter(f"{{{namespace}}}{name}")]
+        report.check(found == [want], f"manifest {name}: {want}",
+                     f"the manifest's {name} is {found or 'missing'}, not ['{want}']")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("exe")
@@ -273,6 +303,7 @@ def main():
     check_dll_search(pe, report)
     check_version(pe, report, args.version)
     check_icon(pe, report, args.icon)
+    check_manifest_dpi(pe, report)
     if report.failures:
         print(f"{args.exe} is not fit to ship: {report.failures} problem(s)")
         return 1

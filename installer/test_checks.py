@@ -3,13 +3,14 @@ check_packages.py on deliberately bad files and expects each to fail with
 exactly the lines that name what is wrong, and no other failure.
 
 The bad files, made in a scratch folder:
- - the benchmark's floor program, which has no version block, no icon and
-   no DLL-search call (its hardening is tunewell.exe's own);
+ - the benchmark's floor program, which has no version block, no icon, no
+   manifest and no DLL-search call (its hardening is tunewell.exe's own);
  - a copy of tunewell.exe with every other fact the checks read spoiled in
    place: hardening flags cleared, relocations marked stripped, the code
    section writable, the version numbers, table, translation and texts
    changed, the first icon group renamed with one image altered and one
-   missing, a 32-bit machine type and a manifest asking for more rights;
+   missing, a 32-bit machine type and a manifest asking for more rights and
+   declaring the system's DPI only;
  - a copy of tunewell.exe whose version block lost its fixed part's
    signature and one of its names;
  - tunewell.exe against an icon file of one image;
@@ -115,6 +116,10 @@ def spoil_everything(good, path):
     manifest = resource_entries(pe, RT_MANIFEST)[0].directory.entries[0].data.struct
     replace_once(pe, b'level="asInvoker"', b'level="highest"  ',
                  pe.get_offset_from_rva(manifest.OffsetToData))
+    # Aware of the system's DPI only: stretched on every other monitor.
+    replace_once(pe, b">PerMonitorV2, PerMonitor<", b">System                  <",
+                 pe.get_offset_from_rva(manifest.OffsetToData))
+    replace_once(pe, b">true/pm<", b">true   <", pe.get_offset_from_rva(manifest.OffsetToData))
     pe.write(path)
 
 
@@ -218,6 +223,7 @@ def main():
             r"^the program never asks for SetDefaultDllDirectories$",
             r"^0 version resources, not one$",
             r"^no icon in the executable$",
+            r"^no manifest in the executable$",
         ]),
         ("the spoiled copy", [check_exe, spoiled, *icon, *version], [
             r"^no high-entropy address space layout randomisation",
@@ -242,6 +248,8 @@ def main():
             r"^the first icon group is MAINICOX, not MAINICON$",
             r"^image 0 of the first icon group differs from ",
             r"^image 1 of the first icon group \(id 999\) is missing$",
+            r"^the manifest's dpiAwareness is \['System'\], not ",
+            r"^the manifest's dpiAware is \['true'\], not ",
         ]),
         ("the damaged version block", [check_exe, damaged, *icon, *version], [
             r"^the fixed file information has the wrong signature$",

@@ -42,13 +42,13 @@ bool TRLed::InHiZone(std::int32_t i, std::uint8_t Break) const noexcept
 
 void TRLed::CalcBarCount() noexcept
 {
-    BarCount = meter::CalcBarCount(Width(), Height(), FOrientation, FBarSize);
+    BarCount = meter::CalcBarCount(DesignWidth(), DesignHeight(), FOrientation, FBarSize);
 }
 
 MeterInputs TRLed::Inputs() const noexcept
 {
-    return MeterInputs{Width(),   Height(),  FOrientation, FBarSize,  FMaxValue,
-                       FPosition, FBreakPos, FColorLow,    FColorHi,  FBackColor};
+    return MeterInputs{DesignWidth(), DesignHeight(), FOrientation, FBarSize,  FMaxValue,
+                       FPosition,     FBreakPos,      FColorLow,    FColorHi,  FBackColor};
 }
 
 void TRLed::SetColorLow(fw::TColor value)
@@ -93,7 +93,7 @@ void TRLed::SetBackColor(fw::TColor value)
 
 void TRLed::SetBarSize(std::uint16_t value)
 {
-    if (!AcceptsBarSize(value, FBarSize, FOrientation, Width(), Height()))
+    if (!AcceptsBarSize(value, FBarSize, FOrientation, DesignWidth(), DesignHeight()))
         return;
     FBarSize = value;
     CalcBarCount();
@@ -116,12 +116,21 @@ void TRLed::SetBreakPos(std::uint8_t value)
     Paint();
 }
 
+void TRLed::SetPixelScale(std::int32_t value)
+{
+    if (value < 1 || value == FPixelScale)
+        return;
+    FPixelScale = value;
+    CalcBarCount();
+    Invalidate();
+}
+
 // The whole picture is built off screen and reaches the parent in one copy, so a
 // repaint never shows a half-drawn strip.
 void TRLed::Paint()
 {
-    const std::int32_t width = Width();
-    const std::int32_t height = Height();
+    const std::int32_t width = DesignWidth();
+    const std::int32_t height = DesignHeight();
     const MeterPicture picture = DrawMeter(Inputs());
 
     fw::TBitmap bitmap;
@@ -137,7 +146,16 @@ void TRLed::Paint()
         const RECT r{segment.Bounds.Left, segment.Bounds.Top, segment.Bounds.Right, segment.Bounds.Bottom};
         offscreen.FillRect(r);
     }
-    Canvas().CopyRect(whole, offscreen, whole);
+    if (FPixelScale == 1) {
+        Canvas().CopyRect(whole, offscreen, whole);
+        return;
+    }
+    // Enlarged block for block: COLORONCOLOR never blends neighbours.
+    HDC dc = Canvas().Handle();
+    const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
+    const RECT enlarged{0, 0, width * FPixelScale, height * FPixelScale};
+    Canvas().CopyRect(enlarged, offscreen, whole);
+    ::SetStretchBltMode(dc, oldMode);
 }
 
 } // namespace meter

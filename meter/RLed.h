@@ -37,6 +37,11 @@ public:
     void SetPosition(std::int32_t value);
     std::uint8_t BreakPos() const noexcept { return FBreakPos; }
     void SetBreakPos(std::uint8_t value);
+    // Whole pixels per design pixel: the meter is worked out at its bounds
+    // divided by this and drawn enlarged, each pixel a block of PixelScale x
+    // PixelScale, so a finer display shows the same meter, sharp. 1 by default.
+    std::int32_t PixelScale() const noexcept { return FPixelScale; }
+    void SetPixelScale(std::int32_t value);
 
 protected:
     void Paint() override;
@@ -46,6 +51,9 @@ private:
     bool InHiZone(std::int32_t i, std::uint8_t Break) const noexcept;
     void CalcBarCount() noexcept;
     MeterInputs Inputs() const noexcept;
+    // The bounds in design pixels.
+    std::int32_t DesignWidth() const noexcept { return Width() / FPixelScale; }
+    std::int32_t DesignHeight() const noexcept { return Height() / FPixelScale; }
 
     fw::TColor FColorLow = 0;
     fw::TColor FColorHi = 0;
@@ -55,6 +63,7 @@ private:
     std::uint16_t FBarSize = 0;
     std::int32_t FPosition = 0;
     std::uint8_t FBreakPos = 0;
+    std::int32_t FPixelScale = 1;
 
 protected:
     // Segments along the strip; brought up to date at construction, when a

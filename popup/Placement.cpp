@@ -1,5 +1,7 @@
 #include "popup/Placement.h"
 
+#include "popup/DisplayScale.h"
+
 namespace popup {
 
 namespace {
@@ -50,6 +52,27 @@ PopupPosition PlaceNear(std::int32_t X, std::int32_t Y, std::int32_t Height,
         top = Add(Sub(ScreenHeight, WorkAreaHeight), 5);
 
     return {left, top};
+}
+
+PopupPosition PlaceOnMonitor(std::int32_t X, std::int32_t Y, const ScreenRect& Monitor,
+                             const ScreenRect& WorkArea, const PopupMetrics& Metrics)
+{
+    const std::int32_t screenWidth = Sub(Monitor.Right, Monitor.Left);
+    const std::int32_t screenHeight = Sub(Monitor.Bottom, Monitor.Top);
+    const std::int32_t workWidth = Sub(WorkArea.Right, WorkArea.Left);
+    const std::int32_t workHeight = Sub(WorkArea.Bottom, WorkArea.Top);
+
+    // The steps of PlaceNear, relative to the monitor's top-left corner.
+    std::int32_t left = Sub(Sub(X, Monitor.Left), Metrics.AnchorColumn);
+    std::int32_t top = Sub(Sub(Sub(Y, Monitor.Top), Metrics.Height), Metrics.Gap);
+    if (left < Metrics.LeftLimit)
+        left = Add(Sub(screenWidth, workWidth), Metrics.Margin);
+    if (left > Sub(workWidth, Metrics.RightClamp))
+        left = Sub(workWidth, Metrics.RightClamp);
+    if (top < 0)
+        top = Add(Sub(screenHeight, workHeight), Metrics.Margin);
+
+    return {Add(left, Monitor.Left), Add(top, Monitor.Top)};
 }
 
 bool operator==(const PopupPosition& a, const PopupPosition& b)

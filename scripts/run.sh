@@ -3,7 +3,8 @@
 # under Wine. On an X display ($DISPLAY set) it runs there until it is ended
 # from its tray menu. Without one, it starts a virtual display, lets Tunewell
 # come up, writes screenshots (the notification area, then the popup shown by
-# hovering the icon), prints their paths and stops.
+# hovering the icon, then the same at 200 % display scale), prints their paths
+# and stops.
 #
 # Wine has no usable master volume of its own (no Core Audio volume steps), so
 # Tunewell runs against the simulated playback device the tests use, in a
@@ -46,30 +47,50 @@ fi
 shots=$root/build/win/run
 mkdir -p "$shots"
 bench_start
-set_device_volume
-BENCH_LAUNCH_LOG=$shots/tunewell.log BENCH_LAUNCH_CWD=$root/build/win bench_launch "$exe"
-pid=$BENCH_LAUNCHED_PID
+trap 'bench_wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f \
+    >/dev/null 2>&1 || true; bench_stop' EXIT
 
-icon=
-for _ in $(seq 1 600); do
-    bench_alive "$pid" || { echo "[run] Tunewell ended early; see $shots/tunewell.log" >&2; exit 1; }
-    icon=$(bench_wine "$TW_PROBE" tray 2>/dev/null |
-        awk '$1 == "icon" && $2 == 0 { printf "%d %d", ($3 + $5) / 2, ($4 + $6) / 2 }')
-    [ -z "$icon" ] || break
-    sleep 0.1
-done
-[ -n "$icon" ] || { echo "[run] no icon appeared in the notification area" >&2; exit 1; }
+# Starts Tunewell, waits for its icon, then screenshots: the desktop with the
+# icon (NAME.png), and the popup shown by hovering the icon (NAME-popup.png).
+run_and_shoot() { # NAME WHAT
+    local pid icon x y
+    set_device_volume
+    BENCH_LAUNCH_LOG=$shots/$1.log BENCH_LAUNCH_CWD=$root/build/win bench_launch "$exe"
+    pid=$BENCH_LAUNCHED_PID
+    icon=
+    for _ in $(seq 1 600); do
+        bench_alive "$pid" || { echo "[run] Tunewell ended early; see $shots/$1.log" >&2; exit 1; }
+        icon=$(bench_wine "$TW_PROBE" tray 2>/dev/null |
+            awk '$1 == "icon" && $2 == 0 { printf "%d %d", ($3 + $5) / 2, ($4 + $6) / 2 }')
+        [ -z "$icon" ] || break
+        sleep 0.1
+    done
+    [ -n "$icon" ] || { echo "[run] no icon appeared in the notification area" >&2; exit 1; }
 
-bench_screenshot "$shots/tunewell.png"
-echo "[run] screenshot of the desktop with Tunewell's icon: $shots/tunewell.png"
+    bench_screenshot "$shots/$1.png"
+    echo "[run] screenshot of the desktop with Tunewell's icon$2: $shots/$1.png"
 
-# Hover the icon as a user would: the popup opens above the cursor.
-read -r x y <<<"$icon"
-xdotool mousemove "$x" "$y"
-for _ in $(seq 1 100); do
-    bench_wine "$TW_PROBE" find TTunewellForm --visible >/dev/null 2>&1 && break
-    sleep 0.1
-done
-sleep 1
-bench_screenshot "$shots/tunewell-popup.png"
-echo "[run] screenshot with the popup shown by hovering the icon: $shots/tunewell-popup.png"
+    # Hover the icon as a user would: the popup opens above the cursor.
+    read -r x y <<<"$icon"
+    xdotool mousemove "$x" $((y - 100))
+    xdotool mousemove "$x" "$y"
+    for _ in $(seq 1 100); do
+        bench_wine "$TW_PROBE" find TTunewellForm --visible >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 1
+    bench_screenshot "$shots/$1-popup.png"
+    echo "[run] screenshot with the popup shown by hovering the icon$2: $shots/$1-popup.png"
+}
+
+bench_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+run_and_shoot tunewell ""
+
+# The same at 200 % display scale: the prefix's DPI, then its programs and
+# desktop restarted, as a change of scale takes effect under Wine.
+for pid in "${BENCH_PIDS[@]}"; do bench_kill "$pid"; done
+bench_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+WINEPREFIX=$BENCH_PREFIX wineserver -k >/dev/null 2>&1 || true
+WINEPREFIX=$BENCH_PREFIX timeout 30 wineserver -w >/dev/null 2>&1 || true
+bench_start_desktop
+run_and_shoot tunewell-200 " at 200 %"

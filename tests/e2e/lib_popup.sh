@@ -24,6 +24,12 @@
 #   picture_rows               assets/background.bmp: 166 lines of 27 RRGGBB, top first
 #   picture_mask               the window region it makes: 163 lines of 26 0/1
 #   region_mask                the region read back from the popup, the same way
+#   popup_expected DESKTOP FACE ZONES
+#                              what the shown popup must put on the screen at 96 DPI, as
+#                              popup_capture writes it: the picture, silver as DESKTOP,
+#                              the meter as expected_pattern's --zones letters ZONES, the
+#                              transparent black as FACE
+#   picture_differences WANT GOT  "(x, y) want != got" for each pixel two such files differ in
 
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -112,4 +118,34 @@ picture_mask() {
 
 region_mask() {
     probe region "$TW_FORM_HWND" --mask "$POPUP_WIDTH" "$POPUP_HEIGHT" | grep -E '^[01]+$'
+}
+
+popup_expected() { # DESKTOP FACE ZONES
+    picture_rows | awk -v desktop="$1" -v face="$2" -v meter="$3" \
+        -v top="$METER_TOP" -v w="$POPUP_WIDTH" -v h="$POPUP_HEIGHT" '
+        function colour(letter) {
+            return letter == "G" ? "00FF00" : letter == "g" ? "007F00" : letter == "R" ? "FF0000" : "7F0000"
+        }
+        NR > h { exit }
+        {
+            y = NR - 1
+            line = ""
+            for (x = 0; x < w; x++) {
+                c = $(x + 1)
+                if (c == "C0C0C0") c = desktop                        # cut away
+                else if (y > top && y < top + 134) {                  # the meter over the picture
+                    r = y - top; a = int((r + 2) / 4)
+                    c = (r % 4 >= 2 && x >= 2 && x <= 23) ? colour(substr(meter, a, 1)) : "000000"
+                } else if (c == "000000") c = face                    # transparent black
+                line = line (x ? " " : "") c
+            }
+            print line
+        }'
+}
+
+picture_differences() { # WANT GOT
+    paste -d '\n' "$1" "$2" | awk '
+        NR % 2 == 1 { n = split($0, want, " "); next }
+        { split($0, got, " "); y = (NR / 2) - 1
+          for (x = 1; x <= n; x++) if (want[x] != got[x]) print "(" x - 1 ", " y ") " want[x] " != " got[x] }'
 }

@@ -71,17 +71,19 @@
 //                                   (the first added); see TrayCommand for how
 //   tray-delete HWND [ID]           NIM_DELETE for that owner window (ID, or 0..255);
 //                                   prints "deleted ID" for each removal
-//   stand-in-taskbar refuse|land [SECONDS]
+//   stand-in-taskbar refuse|land|pass [SECONDS]
 //                                   a taskbar that is not ready: a hidden top-most window of
 //                                   the taskbar's class, which Shell_NotifyIconW finds before
 //                                   the real one. It answers every request with failure
 //                                   ("refuse"), or passes each on to the real taskbar and
 //                                   answers an add with failure all the same ("land": an
-//                                   add that timed out but went through). Prints "hwnd H",
+//                                   add that timed out but went through), or passes each on
+//                                   and answers as the taskbar did ("pass"). Prints "hwnd H",
 //                                   then "notify add|modify|delete|other N T" per request, N
-//                                   its answer, T the tick count in ms; ends when closed,
-//                                   killed or after SECONDS (default 600). The other
-//                                   commands look past it
+//                                   its answer, T the tick count in ms, and "icon W H" for a
+//                                   request that carries an icon, its size in pixels; ends
+//                                   when closed, killed or after SECONDS (default 600). The
+//                                   other commands look past it
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
 //                                   "callback MSGNAME"; a right click opens a menu (About,
@@ -125,6 +127,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -1234,6 +1237,26 @@ int DemoIconCommand(const Options& options)
 
 HWND g_realTaskbar = nullptr;
 bool g_landAdds = false;
+bool g_passAll = false;
+
+// The size of the icon a request carries. Wine's shell sends the icon's
+// pixels, not its handle: its request is a fixed block (the owner window, id,
+// flags, callback message, tip, state, balloon texts, time-out, balloon
+// flags and guid, 944 bytes) followed by the image's width, height, planes
+// and bits per pixel, then the bits.
+bool RequestIconSize(const COPYDATASTRUCT* data, UINT& width, UINT& height)
+{
+    constexpr std::size_t kFlags = 8;
+    constexpr std::size_t kSize = 944;
+    if (!data || !data->lpData || data->cbData < kSize + 16) return false;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    UINT flags = 0;
+    std::memcpy(&flags, bytes + kFlags, sizeof flags);
+    if (!(flags & NIF_ICON)) return false;
+    std::memcpy(&width, bytes + kSize, sizeof width);
+    std::memcpy(&height, bytes + kSize + 4, sizeof height);
+    return true;
+}
 
 LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -1242,10 +1265,13 @@ LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
         const ULONG_PTR action = data ? data->dwData : ~ULONG_PTR{0};
         LRESULT answer = FALSE;
-        if (g_landAdds && g_realTaskbar) {
+        if ((g_landAdds || g_passAll) && g_realTaskbar) {
             answer = SendMessageW(g_realTaskbar, WM_COPYDATA, wparam, lparam);
-            if (action == NIM_ADD) answer = FALSE;
+            if (action == NIM_ADD && g_landAdds) answer = FALSE;
         }
+        UINT width = 0, height = 0;
+        if (action != NIM_DELETE && RequestIconSize(data, width, height))
+            Line("icon %u %u", width, height);
         const char* name = action == NIM_ADD      ? "add"
                            : action == NIM_MODIFY ? "modify"
                            : action == NIM_DELETE ? "delete"
@@ -1269,8 +1295,9 @@ int StandInTaskbarCommand(const Options& options)
 {
     if (options.positional.empty()) return Usage();
     const std::wstring mode = options.positional[0];
-    if (mode != L"refuse" && mode != L"land") return Usage();
+    if (mode != L"refuse" && mode != L"land" && mode != L"pass") return Usage();
     g_landAdds = mode == L"land";
+    g_passAll = mode == L"pass";
     g_realTaskbar = FindTaskbar();
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = StandInTaskbarProc;

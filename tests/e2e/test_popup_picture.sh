@@ -33,30 +33,8 @@ desktop=$(pixel $((POPUP_L - 20)) $((POPUP_T + 10)))
 button_face=$(probe syscolor 15) || fail "no button face colour"
 expected_meter=$(expected_pattern 50 51 --zones)
 popup_capture "$TW_ART/popup.txt"
-picture_rows | awk -v desktop="$desktop" -v face="$button_face" -v meter="$expected_meter" \
-    -v top="$METER_TOP" -v w="$POPUP_WIDTH" -v h="$POPUP_HEIGHT" '
-    function colour(letter) {
-        return letter == "G" ? "00FF00" : letter == "g" ? "007F00" : letter == "R" ? "FF0000" : "7F0000"
-    }
-    NR > h { exit }
-    {
-        y = NR - 1
-        line = ""
-        for (x = 0; x < w; x++) {
-            c = $(x + 1)
-            if (c == "C0C0C0") c = desktop                        # cut away
-            else if (y > top && y < top + 134) {                  # the meter over the picture
-                r = y - top; a = int((r + 2) / 4)
-                c = (r % 4 >= 2 && x >= 2 && x <= 23) ? colour(substr(meter, a, 1)) : "000000"
-            } else if (c == "000000") c = face                    # transparent black
-            line = line (x ? " " : "") c
-        }
-        print line
-    }' >"$TW_ART/popup-expected.txt"
-differences=$(paste -d '\n' "$TW_ART/popup-expected.txt" "$TW_ART/popup.txt" | awk '
-    NR % 2 == 1 { split($0, want, " "); next }
-    { split($0, got, " "); y = (NR / 2) - 1
-      for (x = 1; x <= 26; x++) if (want[x] != got[x]) print "(" x - 1 ", " y ") " want[x] " != " got[x] }')
+popup_expected "$desktop" "$button_face" "$expected_meter" >"$TW_ART/popup-expected.txt"
+differences=$(picture_differences "$TW_ART/popup-expected.txt" "$TW_ART/popup.txt")
 [ -z "$differences" ] ||
     fail "the popup on the screen differs from its picture in $(wc -l <<<"$differences") pixels, first: $(head -n 5 <<<"$differences" | tr '\n' ';')"
 

@@ -17,6 +17,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,98 @@ TEST_F(TunewellFormTest, WaveMeterShowsTheRightChannelFromTheStart)
     form_->ShowNear(400, 400);
     PumpMessages();
     EXPECT_EQ(LitSegments(form_->Handle()), 16) << "0x8000 of 65535: 50 per cent, 16.5 to even";
+    form_->Hide();
+}
+
+// The window's region as rows of 0 and 1, width x height.
+std::vector<std::string> RegionMask(HWND wnd, int width, int height)
+{
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    const int kind = ::GetWindowRgn(wnd, region);
+    std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(width, '0'));
+    for (int y = 0; kind != ERROR && y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (::PtInRegion(region, x, y))
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '1';
+    ::DeleteObject(region);
+    return rows;
+}
+
+SIZE WindowSize(HWND wnd)
+{
+    RECT r{};
+    ::GetWindowRect(wnd, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// What the system sends when the popup lands on a monitor of another scale,
+// with the rectangle it suggests (which the popup does not take).
+void SendDpiChanged(HWND wnd, UINT dpi)
+{
+    RECT suggested{300, 200, 300 + 26 * static_cast<LONG>(dpi) / 96,
+                   200 + 163 * static_cast<LONG>(dpi) / 96};
+    ::SendMessageW(wnd, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+}
+
+TEST_F(TunewellFormTest, AnotherScaleRedrawsThePopupAtItsWholeMultipleWhereItIs)
+{
+    HWND popup = form_->Handle();
+    ASSERT_EQ(WindowSize(popup).cx, 26);
+    ASSERT_EQ(WindowSize(popup).cy, 163);
+    const std::vector<std::string> design = RegionMask(popup, 26, 163);
+    fw::TBitmap picture;
+    picture.LoadFromResourceName(fw::Instance(), L"BACKGROUND");
+
+    form_->ShowNear(400, 400);
+    RECT placed{};
+    ::GetWindowRect(popup, &placed);
+
+    struct Case {
+        const char* name;
+        UINT dpi;
+        int k;
+    };
+    const Case cases[] = {
+        {"150 %: 2x", 144, 2},
+        {"200 %: still 2x, the placed size stays", 192, 2},
+        {"250 %: 3x", 240, 3},
+        {"125 %: back to 1x", 120, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendDpiChanged(popup, c.dpi);
+        PumpMessages();
+        const SIZE size = WindowSize(popup);
+        EXPECT_EQ(size.cx, 26 * c.k);
+        EXPECT_EQ(size.cy, 163 * c.k);
+        RECT now{};
+        ::GetWindowRect(popup, &now);
+        EXPECT_EQ(now.left, placed.left) << "the suggested rectangle was taken";
+        EXPECT_EQ(now.top, placed.top);
+
+        // The region: each design pixel a k x k block.
+        const std::vector<std::string> mask = RegionMask(popup, 26 * c.k, 163 * c.k);
+        int wrong = 0;
+        for (int y = 0; y < 163 * c.k; ++y)
+            for (int x = 0; x < 26 * c.k; ++x)
+                wrong += mask[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] !=
+                         design[static_cast<std::size_t>(y / c.k)][static_cast<std::size_t>(x / c.k)];
+        EXPECT_EQ(wrong, 0) << "pixels of the region that are not their design pixel's";
+
+        // The picture the region and the glyph come from: the design's pixels,
+        // enlarged without blending.
+        fw::TBitmap& scaled = form_->Image1->Picture;
+        ASSERT_EQ(scaled.Width(), 27 * c.k);
+        ASSERT_EQ(scaled.Height(), 166 * c.k);
+        wrong = 0;
+        for (int y = 0; y < scaled.Height(); ++y)
+            for (int x = 0; x < scaled.Width(); ++x)
+                wrong += scaled.Canvas().Pixel(x, y) != picture.Canvas().Pixel(x / c.k, y / c.k);
+        EXPECT_EQ(wrong, 0) << "pixels of the picture that are not their design pixel's";
+        EXPECT_EQ(form_->RLed1->PixelScale(), c.k);
+        EXPECT_EQ(form_->RLed1->Height(), 134 * c.k);
+    }
     form_->Hide();
 }
 

@@ -284,12 +284,36 @@ TEST_F(Framework, TrayIconAnswersTheEndOfTheSession)
 // landsAnyway a refused add is taken all the same, as a shell too busy to
 // answer in time may take it; it then refuses every add of that icon as one it
 // has, and only a modify finds it.
+// The width of an icon's image, 0 for none.
+int IconWidth(HICON icon)
+{
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info))
+        return 0;
+    BITMAP bitmap{};
+    ::GetObjectW(info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor)
+        ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+// An icon of one colour, size x size.
+HICON SolidIcon(int size)
+{
+    const std::vector<BYTE> andBits(static_cast<std::size_t>(size * size / 8 + 32), 0x00);
+    const std::vector<BYTE> xorBits(static_cast<std::size_t>(size * size / 8 + 32), 0xFF);
+    return ::CreateIcon(nullptr, size, size, 1, 1, andBits.data(), xorBits.data());
+}
+
 struct StandInShell {
     int refusals = 0;
     bool landsAnyway = false;
     bool hasIcon = false;
     std::wstring tip;
     std::vector<std::string> calls;
+    // The width of the icon each add or modify the shell took carried.
+    std::vector<int> iconSizes;
 
     BOOL Notify(DWORD action, NOTIFYICONDATAW* data)
     {
@@ -308,6 +332,8 @@ struct StandInShell {
         }
         if (ok && action != NIM_DELETE && (data->uFlags & NIF_TIP))
             tip = data->szTip;
+        if (ok && action != NIM_DELETE && (data->uFlags & NIF_ICON))
+            iconSizes.push_back(IconWidth(data->hIcon));
         const char* name = action == NIM_ADD ? "add" : action == NIM_MODIFY ? "modify" : "delete";
         calls.push_back(std::string(name) + (ok ? "+" : "-"));
         return ok ? TRUE : FALSE;
@@ -391,6 +417,62 @@ TEST_F(Framework, TrayIconGivesUpTryingAndWaitsForTheTaskbar)
                                          shell.calls.end());
     EXPECT_EQ(after, (std::vector<std::string>{"modify-", "add+"}));
     EXPECT_FALSE(RetryTimerRuns(*icon));
+}
+
+TEST_F(Framework, TaskbarCreatedWithTheIconInModifiesItFirstAtTheNewSize)
+{
+    struct Case {
+        const char* name;
+        bool shellKeptIcon;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // A change of scale or of monitors: the taskbar still has the icon.
+        {"the icon still in: one modify", true, {"modify+"}},
+        // Explorer restarted: the new taskbar starts empty.
+        {"a new, empty taskbar: the modify fails, an add follows", false, {"modify-", "add+"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInShell shell;
+        auto icon = IconFor(shell);
+        int size = 16;
+        icon->SetIcon(SolidIcon(size));
+        icon->OnRefreshIcon = [&](fw::TObject*) { icon->SetIcon(SolidIcon(size)); };
+        icon->SetVisible(true);
+        ASSERT_TRUE(icon->Added());
+        ASSERT_EQ(shell.calls, (std::vector<std::string>{"add+"}));
+
+        shell.hasIcon = c.shellKeptIcon;
+        size = 24;
+        ::SendMessageW(icon->CallbackWindow(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        const std::vector<std::string> after(shell.calls.begin() + 1, shell.calls.end());
+        EXPECT_EQ(after, c.expected);
+        EXPECT_TRUE(icon->Added());
+        EXPECT_EQ(shell.iconSizes, (std::vector<int>{16, 24})) << "the icon was not reloaded";
+        EXPECT_EQ(shell.tip, L"Tunewell");
+        EXPECT_FALSE(RetryTimerRuns(*icon));
+    }
+}
+
+TEST_F(Framework, AChangeOfMonitorsOrScaleReloadsTheIconInPlace)
+{
+    StandInShell shell;
+    auto icon = IconFor(shell);
+    int size = 16;
+    icon->SetIcon(SolidIcon(size));
+    icon->OnRefreshIcon = [&](fw::TObject*) { icon->SetIcon(SolidIcon(size)); };
+    icon->SetVisible(true);
+    ASSERT_TRUE(icon->Added());
+
+    size = 32;
+    ::SendMessageW(icon->CallbackWindow(), WM_DISPLAYCHANGE, 32, MAKELPARAM(2560, 1600));
+    size = 24;
+    RECT suggested{0, 0, 1, 1};
+    ::SendMessageW(icon->CallbackWindow(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"add+", "modify+", "modify+"}));
+    EXPECT_EQ(shell.iconSizes, (std::vector<int>{16, 32, 24}));
 }
 
 TEST_F(Framework, MenuCommandRunsTheItemsClick)

@@ -121,9 +121,11 @@ COLORREF Resolved(meter::TColor color)
     return color < 0 ? ::GetSysColor(static_cast<int>(color & 0xFF)) : static_cast<COLORREF>(color);
 }
 
+// The meter's inputs at its design size: its bounds over its pixel scale.
 meter::MeterInputs InputsOf(const TRLed& led)
 {
-    return meter::MeterInputs{led.Width(),    led.Height(),   led.Orientation(), led.BarSize(),
+    const int k = led.PixelScale();
+    return meter::MeterInputs{led.Width() / k, led.Height() / k, led.Orientation(), led.BarSize(),
                               led.MaxValue(), led.Position(), led.BreakPos(),    led.ColorLow(),
                               led.ColorHi(),  led.BackColor()};
 }
@@ -139,12 +141,15 @@ std::string Hex(COLORREF color)
 // its current values make; reports the first pixel that differs.
 ::testing::AssertionResult ShowsPicture(HWND parent, const TRLed& led)
 {
+    // At a pixel scale k each design pixel is a k x k block of its colour.
     const meter::MeterPicture picture = meter::DrawMeter(InputsOf(led));
     const std::vector<meter::TColor> pixels = meter::RenderMeter(picture);
+    const int k = led.PixelScale();
     fw::WindowDc dc(parent);
     for (int y = 0; y < led.Height(); ++y) {
         for (int x = 0; x < led.Width(); ++x) {
-            const COLORREF want = Resolved(pixels[static_cast<std::size_t>(y * led.Width() + x)]);
+            const COLORREF want =
+                Resolved(pixels[static_cast<std::size_t>((y / k) * picture.Width + x / k)]);
             const COLORREF got = ::GetPixel(dc.get(), led.Left() + x, led.Top() + y);
             if (got != want)
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(got)
@@ -282,6 +287,26 @@ TEST_F(RLedOnWindow, OtherSettingsReachTheSurface)
     ASSERT_EQ(led->Height(), 26);
     Clobber(Window(), *led);
     led->SetPosition(40);
+    EXPECT_TRUE(ShowsPicture(Window(), *led));
+}
+
+// On a finer display the meter is the design's, each pixel a sharp block:
+// the same segments, none more, none blended.
+TEST_F(RLedOnWindow, PixelScaleDrawsEachDesignPixelAsABlock)
+{
+    led->SetBounds(12, 30, 26 * 2, 80 * 2);
+    led->SetPixelScale(2);
+    EXPECT_EQ(led->Count(), (80 - 2) / 4) << "the segments of the design's height";
+    Clobber(Window(), *led);
+    led->SetPosition(60);
+    EXPECT_TRUE(ShowsPicture(Window(), *led));
+    fw::TGraphicControl::FreeDeviceContexts();
+
+    // The parent's paint draws it the same way.
+    Clobber(Window(), *led);
+    const RECT r = led->BoundsRect();
+    ::InvalidateRect(Window(), &r, FALSE);
+    ::UpdateWindow(Window());
     EXPECT_TRUE(ShowsPicture(Window(), *led));
 }
 

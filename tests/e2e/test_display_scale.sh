@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Tunewell at other display scales, in a Wine prefix of its own (so the other
+# tests keep 96 pixels per inch): the prefix's LogPixels, then a restart of its
+# Wine server, brings the desktop and every program up at that DPI. Wine gives
+# every process that DPI, so this shows what the per-monitor-aware program
+# draws at each scale (not how Windows stretches a program that is not aware).
+#
+# At 144 (150 %): a stand-in taskbar in front of the real one measures the
+# icon the program hands over (24 pixels), also when "TaskbarCreated" comes
+# with the icon still in, which is then modified, not added; a real hover shows the popup at 2x,
+# 52 x 326, its region the design's key-colour cut with each pixel a 2 x 2
+# block; on the screen the popup is the 96-DPI picture of the same volume
+# enlarged block for block; the hover's radius is 26 pixels (300 x 1.5^2 =
+# 675): 25 to the side keeps it up, 26 hides it. At 192 (200 %) the icon is
+# 32 pixels and the popup again 52 x 326; at 120 (125 %) the icon is 20 pixels
+# and the popup 26 x 163. One program start per scale.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_popup.sh"
+
+tw_require
+fakeaudio_require
+
+BENCH_PREFIX=$TW_BUILD_DIR/prefix-scale
+bench_env
+scale_prefix_stop() { wineserver -k >/dev/null 2>&1 || true; timeout 30 wineserver -w >/dev/null 2>&1 || true; }
+at_exit scale_prefix_stop
+bench_prepare_prefix || fail "the prefix $BENCH_PREFIX could not be made"
+bench_register_fakeaudio || fail "the simulated device could not be registered in $BENCH_PREFIX"
+
+# The prefix at DPI, its desktop up, the device at step 30 of 50, the stand-in
+# taskbar in front and the program started with its icon in.
+start_at_dpi() { # DPI
+    bench_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+        >/dev/null 2>&1 || fail "LogPixels $1 not set"
+    for pid in "${BENCH_PIDS[@]}"; do bench_kill "$pid"; done
+    scale_prefix_stop
+    bench_start_desktop || fail "the desktop did not come up at $1 DPI"
+    fakeaudio_reset 50 30
+    helper_start "stand-in-$1.log" stand-in-taskbar pass 600
+    STAND_IN_LOG=$HELPER_LOG
+    helper_wait "$STAND_IN_LOG" 'hwnd .*'
+    tw_start_with_icon
+    note "at $1 DPI the icon is at $ICON_L $ICON_T $ICON_R $ICON_B"
+}
+
+# The size of the last icon the program handed to the taskbar.
+handed_icon() { awk '$1 == "icon" { s = $2 " " $3 } END { if (s == "") exit 1; print s }' "$STAND_IN_LOG"; }
+
+# A real hover on the icon's left part: the popup's outer size.
+hover_size() {
+    hover_icon $((ICON_L + 2)) $(((ICON_T + ICON_B) / 2))
+    window_size "$TW_FORM_HWND"
+}
+
+# Each character and each line of a mask, or each value of a picture, K times.
+enlarge() { # K
+    awk -v k="$1" '{ line = ""; n = split($0, v, / /)
+        if (n > 1) { for (i = 1; i <= n; i++) for (j = 0; j < k; j++) line = line (line == "" ? "" : " ") v[i] }
+        else { for (i = 1; i <= length($0); i++) for (j = 0; j < k; j++) line = line substr($0, i, 1) }
+        for (j = 0; j < k; j++) print line }'
+}
+
+# --- 150 % -------------------------------------------------------------------
+start_at_dpi 144
+wait_value 20 "24 24" handed_icon
+
+# "TaskbarCreated" with the icon still in, as after a change of scale: the
+# icon is modified in place, at the size of now, and not added again.
+lines_before=$(wc -l <"$STAND_IN_LOG")
+probe broadcast-taskbarcreated "$TW_WINPID" >/dev/null || fail "TaskbarCreated not posted"
+new_requests() { tail -n +"$((lines_before + 1))" "$STAND_IN_LOG" | awk '$1 == "notify" { print $2, $3 }' | tr '\n' ';'; }
+wait_value 10 "modify 1;" new_requests
+hold_value 1 "modify 1;" new_requests
+assert_eq "24 24" "$(handed_icon)" "the icon handed over again"
+assert_eq "52 326" "$(hover_size)" "the popup's outer size after a hover at 144 DPI"
+hover_x=$((ICON_L + 2))
+hover_y=$(((ICON_T + ICON_B) / 2))
+assert_eq "$(picture_mask | enlarge 2)" \
+    "$(probe region "$TW_FORM_HWND" --mask 52 326 | grep -E '^[01]+$')" "the region at 2x"
+
+# The hover's radius: 25 pixels along the taskbar keeps the popup up (625 is
+# within 675; at 96 DPI it would end at 18), 26 pixels ends it.
+mouse_move $((hover_x - 25)) "$hover_y"
+hold_for 1 "the popup up 25 pixels from where the hover began" popup_visible
+mouse_move $((hover_x - 26)) "$hover_y"
+wait_for 10 "the popup hidden 26 pixels from where the hover began" popup_hidden
+
+# The popup on the screen against the 96-DPI picture of the same volume,
+# block for block: the cursor (moved for real) where no tooltip covers it.
+popup_show_at 400 400
+desktop=$(pixel $((POPUP_L - 20)) $((POPUP_T + 10)))
+face=$(probe syscolor 15) || fail "no button face colour"
+popup_expected "$desktop" "$face" "$(expected_pattern 30 50 --zones)" | enlarge 2 \
+    >"$TW_ART/popup-expected-2x.txt"
+popup_as_expected_2x() {
+    POPUP_WIDTH=52 POPUP_HEIGHT=326 popup_capture "$TW_ART/popup-2x.txt"
+    differences=$(picture_differences "$TW_ART/popup-expected-2x.txt" "$TW_ART/popup-2x.txt")
+    [ -z "$differences" ]
+}
+wait_until 20 popup_as_expected_2x ||
+    fail "the popup at 2x differs from the 96-DPI picture enlarged in $(wc -l <<<"$differences") pixels, first: $(head -n 5 <<<"$differences" | tr '\n' ';')"
+import -display "$DISPLAY" -window root -crop "72x346+$((POPUP_L - 10))+$((POPUP_T - 10))" \
+    +repage png:- | convert png:- -scale 400% "$TW_ART/popup-2x.png" &&
+    note "picture of the popup at 150 %: $TW_ART/popup-2x.png"
+popup_hide
+tw_close 30
+
+# --- 200 % and 125 % ---------------------------------------------------------
+start_at_dpi 192
+wait_value 20 "32 32" handed_icon
+assert_eq "52 326" "$(hover_size)" "the popup's outer size after a hover at 192 DPI"
+tw_close 30
+
+start_at_dpi 120
+wait_value 20 "20 20" handed_icon
+assert_eq "26 163" "$(hover_size)" "the popup's outer size after a hover at 120 DPI"
+tw_close 30
