@@ -58,7 +58,8 @@ void TrayIcon1MouseMove(TrayState& state, TrayPort& port, std::int32_t X, std::i
     port.ShowNear(X, Y);
 }
 
-void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
+namespace {
+void StartHold(TrayState& state, TrayPort& port, MouseButton Button)
 {
     // No step here: the first one comes with the next tick, so a quick click
     // makes none.
@@ -67,9 +68,39 @@ void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
     state.HeldButton = Button;
     port.SetTimerEnabled(true);
 }
+} // namespace
 
-void TrayIconMouseUp(TrayState& state)
+void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
 {
+    // The press the hook already started the hold for: a second start would
+    // move its origin, or, reported at the release, hold a button that is up.
+    if (state.IconDownAwaited && state.AwaitedButton == Button) {
+        state.IconDownAwaited = false;
+        return;
+    }
+    StartHold(state, port, Button);
+}
+
+void TrayIconPhysicalPress(TrayState& state, TrayPort& port, MouseButton Button)
+{
+    // Handled after its release (the program was busy): the icon's own
+    // events have told, or will tell, all there is to it.
+    if (!HeldButtonDown(Button, port))
+        return;
+    // The icon reported this press first, as a taskbar that sends the down
+    // at the press may.
+    if (state.ButtonHeld && state.HeldButton == Button)
+        return;
+    StartHold(state, port, Button);
+    state.IconDownAwaited = true;
+    state.AwaitedButton = Button;
+}
+
+void TrayIconMouseUp(TrayState& state, MouseButton Button)
+{
+    // An up with no down before it: the down is not coming any more.
+    if (state.IconDownAwaited && state.AwaitedButton == Button)
+        state.IconDownAwaited = false;
     // The timer is left running; its next tick stops it if the hover does
     // not need it.
     state.ButtonHeld = false;
@@ -82,8 +113,14 @@ void TrayIconClick(TrayPort& port)
     port.ForegroundPopup();
 }
 
-void TunewellMenu(TrayPort& port)
+void TunewellMenu(TrayState& state, TrayPort& port)
 {
+    // The icon reports the second press of a double-click as the double-click,
+    // and that press starts no hold: the hook's start for it is undone.
+    if (state.IconDownAwaited) {
+        state.IconDownAwaited = false;
+        state.ButtonHeld = false;
+    }
     const ScreenPoint at = port.CursorPos();
     port.PopupTrayMenu(at.X, at.Y);
 }

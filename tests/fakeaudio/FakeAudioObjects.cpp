@@ -107,9 +107,23 @@ public:
         });
     }
 
+    // A slow device (a Bluetooth one reconnecting, an audio service starting
+    // again): the step takes the set time, the lock not held meanwhile.
+    static void TakeTheStepsTime()
+    {
+        const std::uint32_t delay = WithState([](SharedState& state) {
+            ++state.StepsUnderWay;
+            return state.StepDelayMs;
+        });
+        if (delay > 0)
+            ::Sleep(delay);
+    }
+
     HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override
     {
+        TakeTheStepsTime();
         return WithState([](SharedState& state) {
+            --state.StepsUnderWay;
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepUp || state.Fail == FailMode::Gone)
                 result = Fail(state);
@@ -122,7 +136,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override
     {
+        TakeTheStepsTime();
         return WithState([](SharedState& state) {
+            --state.StepsUnderWay;
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepDown || state.Fail == FailMode::Gone)
                 result = Fail(state);

@@ -57,6 +57,8 @@ struct SharedState {
     FailMode Fail;
     std::uint32_t FailResult;
     wchar_t FailDescription[DescriptionLength]; // empty: the failure leaves no error info
+    std::uint32_t StepDelayMs;                  // how long each step up or down takes
+    std::uint32_t StepsUnderWay;                // steps begun and not yet done
     std::uint32_t CallCount;                    // all calls; the log keeps the first MaxCalls
     CallRecord Calls[MaxCalls];
 };

@@ -32,10 +32,12 @@ const char Usage[] =
     "usage: fakeaudioctl COMMAND\n"
     "  reset [STEPCOUNT [CURRENT]]        new device state (51 0), no failure, empty log\n"
     "  set current N | set count N\n"
+    "  delay MS                           each step up or down takes MS ms from now on\n"
     "  fail MODE [HRESULT [DESCRIPTION...]]\n"
     "       MODE: create enumerator device activate null volume info up down gone\n"
     "  ok                                 no failure\n"
-    "  get                                prints current=N count=M calls=K\n"
+    "  get                                prints current=N count=M calls=K busy=B,\n"
+    "                                     B the steps under way\n"
     "  log                                one call per line\n"
     "  clearlog\n"
     "  register [DLL]                     default: fakeaudio.dll beside this program\n"
@@ -222,6 +224,10 @@ int Run(int argc, wchar_t** argv)
         WithState([&](SharedState& state) { (what == L"current" ? state.CurrentStep : state.StepCount) = a; });
         return 0;
     }
+    if (command == L"delay" && argc == 3 && ParseNumber(argv[2], a)) {
+        WithState([&](SharedState& state) { state.StepDelayMs = a; });
+        return 0;
+    }
     if (command == L"fail" && argc >= 3) {
         FailMode mode = FailMode::None;
         if (!FailModeFromName(Narrow(argv[2]), mode))
@@ -241,7 +247,8 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"get" && argc == 2) {
         WithState([](SharedState& state) {
-            std::printf("current=%u count=%u calls=%u\n", state.CurrentStep, state.StepCount, state.CallCount);
+            std::printf("current=%u count=%u calls=%u busy=%u\n", state.CurrentStep, state.StepCount,
+                        state.CallCount, state.StepsUnderWay);
         });
         return 0;
     }
