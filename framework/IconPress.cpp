@@ -43,9 +43,13 @@ IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRec
     } else if (result == kResultNotImplemented && lastMove) {
         // Exactly the point: a neighbouring icon never has it, and a press
         // that comes without moving the mouse from where it rests on the icon
-        // lands there.
-        area.Kind = IconAreaKind::MovePoint;
-        area.Rect = {lastMove->X, lastMove->Y, lastMove->X + 1, lastMove->Y + 1};
+        // lands there. A point off every taskbar is a stale one, which the
+        // cursor may have left for any other window.
+        const PixelRect point{lastMove->X, lastMove->Y, lastMove->X + 1, lastMove->Y + 1};
+        if (IconRectCounts(0, point, taskbars, taskbarCount)) {
+            area.Kind = IconAreaKind::MovePoint;
+            area.Rect = point;
+        }
     }
     return area;
 }

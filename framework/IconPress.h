@@ -57,8 +57,8 @@ bool IconRectCounts(std::int32_t result, const PixelRect& rect, const PixelRect*
 
 // What the hook compares a press with. A shell that answers E_NOTIMPL (Wine)
 // asks no taskbar at all; only then does the point of the icon's latest
-// mouse-move event stand in, if one came. Any other failure, and a rectangle
-// that does not count, leave the icon nowhere.
+// mouse-move event stand in, if one came and lies on a taskbar. Any other
+// failure, and a rectangle that does not count, leave the icon nowhere.
 IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRect* taskbars,
                       std::size_t taskbarCount, const PixelPoint* lastMove) noexcept;
 

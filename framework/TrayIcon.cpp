@@ -171,15 +171,17 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
     ::GetCursorPos(&p);
     const TShiftState shift = KeyState();
     switch (mouseMsg) {
-    case WM_MOUSEMOVE: {
-        // The callback's own point: the cursor as it was when the taskbar
-        // sent it. A press without a move after it lands there.
-        const DWORD at = ::GetMessagePos();
-        lastMove_ = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    case WM_MOUSEMOVE:
+        // A press without a move after this one lands here. The point the
+        // callback was posted with would be the better one, taken when the
+        // taskbar saw the move; but Wine, the only system where this point
+        // is ever used, posts with a position that can trail the cursor by
+        // a whole move, and its cursor is right by the time the callback is
+        // handled.
+        lastMove_ = {p.x, p.y};
         moved_ = true;
         if (OnMouseMove) OnMouseMove(this, shift, p.x, p.y);
         break;
-    }
     case WM_LBUTTONDOWN:
         if (OnMouseDown) OnMouseDown(this, mbLeft, shift | MK_LBUTTON, p.x, p.y);
         clickPending_ = true;

@@ -92,8 +92,8 @@ private:
     bool retrying_ = false;
     DWORD retryStart_ = 0;
     bool clickPending_ = false;
-    // Where the cursor was when the taskbar reported the latest mouse move
-    // over the icon, not where it is when the report is handled.
+    // Where the cursor was when the latest mouse move over the icon was
+    // handled.
     bool moved_ = false;
     PixelPoint lastMove_{0, 0};
     std::wstring hint_;

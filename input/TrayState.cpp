@@ -83,10 +83,10 @@ void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
 
 void TrayIconPhysicalPress(TrayState& state, TrayPort& port, MouseButton Button)
 {
-    // Handled after its release (the program was busy): the icon's own
-    // events have told, or will tell, all there is to it.
-    if (!HeldButtonDown(Button, port))
-        return;
+    // The button is not looked at here: the hook tells of the press before
+    // the system has counted the button down. One already up again by the
+    // next tick ends the hold there, without a step.
+    //
     // The icon reported this press first, as a taskbar that sends the down
     // at the press may.
     if (state.ButtonHeld && state.HeldButton == Button)

@@ -113,8 +113,8 @@
 //                                   program, brought to the front; prints its hwnd, then
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
 //   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
-//                                   LAG" per mouse move it gets, LAG the ms from the move's
-//                                   time to its handling
+//                                   LAG T" per mouse move it gets, LAG the ms from the move's
+//                                   time to its handling, T the tick count then
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
 //   show-msgbox CAPTION TEXT [FLAGS]
@@ -1325,6 +1325,22 @@ void Report(UINT mouse)
     if (mouse != WM_MOUSEMOVE) Line("report %s %lu", name ? name : "?", GetTickCount());
 }
 
+constexpr UINT_PTR kMoveTimer = 2;
+
+void ReportMoveOnceThere(HWND hwnd)
+{
+    POINT cursor{};
+    RECT place{};
+    GetCursorPos(&cursor);
+    GetWindowRect(hwnd, &place);
+    if (PtInRect(&place, cursor)) {
+        KillTimer(hwnd, kMoveTimer);
+        Report(WM_MOUSEMOVE);
+    } else {
+        SetTimer(hwnd, kMoveTimer, 10, nullptr);
+    }
+}
+
 LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -1361,7 +1377,11 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
         EndPaint(hwnd, &paint);
         return 0;
     }
-    case WM_MOUSEMOVE: Report(WM_MOUSEMOVE); return 0;
+    case WM_MOUSEMOVE:
+        // Wine can deliver the move before the cursor's position has caught
+        // up with it; a taskbar reports the move with the cursor on the icon.
+        ReportMoveOnceThere(hwnd);
+        return 0;
     case WM_LBUTTONDOWN: g_lateDown.pending = WM_LBUTTONDOWN; return 0;
     case WM_RBUTTONDOWN: g_lateDown.pending = WM_RBUTTONDOWN; return 0;
     case WM_MBUTTONDOWN: g_lateDown.pending = WM_MBUTTONDOWN; return 0;
@@ -1377,6 +1397,12 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_TIMER:
+        if (wparam == kMoveTimer) {
+            ReportMoveOnceThere(hwnd);
+            return 0;
+        }
+        DestroyWindow(hwnd);
+        return 0;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
@@ -1540,7 +1566,7 @@ LRESULT CALLBACK MouseWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         const DWORD lag = GetTickCount() - static_cast<DWORD>(GetMessageTime());
         POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
         ClientToScreen(hwnd, &at);
-        Line("move %ld %ld %lu", at.x, at.y, lag);
+        Line("move %ld %ld %lu %lu", at.x, at.y, lag, GetTickCount());
         return 0;
     }
     case WM_TIMER:

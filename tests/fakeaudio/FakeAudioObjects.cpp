@@ -113,6 +113,7 @@ public:
     {
         const std::uint32_t delay = WithState([](SharedState& state) {
             ++state.StepsUnderWay;
+            state.StepBegan = ::GetTickCount();
             return state.StepDelayMs;
         });
         if (delay > 0)
@@ -124,6 +125,7 @@ public:
         TakeTheStepsTime();
         return WithState([](SharedState& state) {
             --state.StepsUnderWay;
+            state.StepEnded = ::GetTickCount();
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepUp || state.Fail == FailMode::Gone)
                 result = Fail(state);
@@ -139,6 +141,7 @@ public:
         TakeTheStepsTime();
         return WithState([](SharedState& state) {
             --state.StepsUnderWay;
+            state.StepEnded = ::GetTickCount();
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepDown || state.Fail == FailMode::Gone)
                 result = Fail(state);

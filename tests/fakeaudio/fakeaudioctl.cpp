@@ -36,8 +36,9 @@ const char Usage[] =
     "  fail MODE [HRESULT [DESCRIPTION...]]\n"
     "       MODE: create enumerator device activate null volume info up down gone\n"
     "  ok                                 no failure\n"
-    "  get                                prints current=N count=M calls=K busy=B,\n"
-    "                                     B the steps under way\n"
+    "  get                                prints current=N count=M calls=K busy=B began=T0\n"
+    "                                     ended=T1: B the steps under way, T0 and T1 the\n"
+    "                                     latest step's start and end (GetTickCount)\n"
     "  log                                one call per line\n"
     "  clearlog\n"
     "  register [DLL]                     default: fakeaudio.dll beside this program\n"
@@ -247,8 +248,9 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"get" && argc == 2) {
         WithState([](SharedState& state) {
-            std::printf("current=%u count=%u calls=%u busy=%u\n", state.CurrentStep, state.StepCount,
-                        state.CallCount, state.StepsUnderWay);
+            std::printf("current=%u count=%u calls=%u busy=%u began=%u ended=%u\n", state.CurrentStep,
+                        state.StepCount, state.CallCount, state.StepsUnderWay, state.StepBegan,
+                        state.StepEnded);
         });
         return 0;
     }

@@ -55,6 +55,10 @@ const AreaCase kAreaCases[] = {
     {"E_NOTIMPL after a move: the move's point", kNotImpl, {}, true, {1810, 1050},
      IconAreaKind::MovePoint, {1810, 1050, 1811, 1051}},
     {"E_NOTIMPL before any move: none", kNotImpl, {}, false, {}, IconAreaKind::None, {}},
+    {"E_NOTIMPL with the move's point off every taskbar: none", kNotImpl, {}, true, {220, 180},
+     IconAreaKind::None, {}},
+    {"E_NOTIMPL with the move's point on the left monitor's taskbar", kNotImpl, {}, true,
+     {-5, 1079}, IconAreaKind::MovePoint, {-5, 1079, -4, 1080}},
 };
 
 class IconAreaTest : public ::testing::TestWithParam<AreaCase> {};

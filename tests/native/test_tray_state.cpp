@@ -301,7 +301,7 @@ const TrayCase kCases[] = {
       Press(L, 100, 100), Tick(100, 100)},
      "timer+ show 100,100 | - | - | timer- timer+ up | - | - | timer- timer+ up", true, true,
      true},
-    {"hook press handled after the release: no hold", Failure::None,
+    {"hook press handled after the release: the next tick ends it, no step", Failure::None,
      {Move(100, 100), HookPressAfterRelease(L), Tick(100, 100)},
      "timer+ show 100,100 | - | timer- timer+", true, false, true},
     {"hook press while a left hold runs: the right takes over", Failure::None,
