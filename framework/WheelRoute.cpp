@@ -37,9 +37,9 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam)
     if (code >= 0 && state && state->Target) {
         const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
         const auto message = static_cast<std::uint32_t>(wParam);
-        // The point is the hook's, in physical pixels: the program reads
-        // neither message's point for anything but the press's place, and a
-        // per-monitor aware program works in those same pixels.
+        // The point is the hook's, in physical pixels, for both messages:
+        // nothing in the program reads it, and a per-monitor aware program
+        // works in those same pixels.
         const auto where =
             static_cast<LPARAM>(WheelMessageLParam(event->pt.x, event->pt.y));
         // The hook is in only while the window is shown.
