@@ -115,6 +115,7 @@ TTunewellForm::TTunewellForm(fw::TComponent* owner) : fw::TForm(owner)
     OnActivate = [this](fw::TObject* s) { FormActivate(s); };
     OnShow = [this](fw::TObject* s) { FormShow(s); };
     OnDpiChanged = [this](fw::TObject*, UINT dpi) { ScaleTo(dpi); };
+    OnIconPress = [this](fw::TObject* s, std::uint8_t b, int x, int y) { FormIconPress(s, b, x, y); };
 
     Image1 = Create<fw::TImage>(this);
     Image1->Name = L"Image1";
@@ -331,7 +332,9 @@ void TTunewellForm::ShowNear(int X, int Y)
     Show();
     // The wheel comes to the popup while it is up, wherever the system would
     // send it: under the cursor (Windows 10 and later) that is the taskbar.
-    TakeWheel();
+    // A press on the icon meanwhile starts the hold at once, whenever the
+    // taskbar gets round to reporting it.
+    TakeWheel(TrayIcon->Area());
     // In front where the system allows it. A hover is input to the taskbar,
     // not to this program, so the request is often refused; the wheel does
     // not depend on it, and a refusal goes unremarked.
@@ -361,7 +364,12 @@ void TTunewellForm::Image1MouseMove(fw::TObject*, fw::TShiftState, int, int)
 void TTunewellForm::TrayIcon1MouseMove(fw::TObject*, fw::TShiftState, int X, int Y)
 {
     FormTrayPort port(*this);
+    const bool hooked = TakesWheel();
     input::TrayIcon1MouseMove(Tray, port, X, Y);
+    // The icon may have moved on the taskbar since the hook last heard, and
+    // without the shell's rectangle the hook goes by this move's point.
+    if (hooked)
+        SetIconArea(TrayIcon->Area());
 }
 
 void TTunewellForm::TrayIconMouseDown(fw::TObject*, fw::TMouseButton Button, fw::TShiftState, int,
@@ -371,9 +379,16 @@ void TTunewellForm::TrayIconMouseDown(fw::TObject*, fw::TMouseButton Button, fw:
     input::TrayIconMouseDown(Tray, port, static_cast<input::MouseButton>(Button));
 }
 
-void TTunewellForm::TrayIconMouseUp(fw::TObject*, fw::TMouseButton, fw::TShiftState, int, int)
+void TTunewellForm::TrayIconMouseUp(fw::TObject*, fw::TMouseButton Button, fw::TShiftState, int,
+                                    int)
 {
-    input::TrayIconMouseUp(Tray);
+    input::TrayIconMouseUp(Tray, static_cast<input::MouseButton>(Button));
+}
+
+void TTunewellForm::FormIconPress(fw::TObject*, std::uint8_t Button, int, int)
+{
+    FormTrayPort port(*this);
+    input::TrayIconPhysicalPress(Tray, port, static_cast<input::MouseButton>(Button));
 }
 
 void TTunewellForm::TrayIconClick(fw::TObject*)
@@ -385,7 +400,7 @@ void TTunewellForm::TrayIconClick(fw::TObject*)
 void TTunewellForm::TunewellMenu(fw::TObject*)
 {
     FormTrayPort port(*this);
-    input::TunewellMenu(port);
+    input::TunewellMenu(Tray, port);
 }
 
 void TTunewellForm::TimerTimer(fw::TObject*)

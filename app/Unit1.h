@@ -49,6 +49,7 @@ public:
     void TimerTimer(fw::TObject* Sender);
     void Exit1Click(fw::TObject* Sender);
     void TrayIconClick(fw::TObject* Sender);
+    void FormIconPress(fw::TObject* Sender, std::uint8_t Button, int X, int Y);
 
     // One volume step on the active backend; may raise on the endpoint backend.
     void StepUp();

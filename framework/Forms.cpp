@@ -226,11 +226,13 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {}
 
 TForm::~TForm()
 {
-    // No wheel is posted to a window on its way out.
-    wheelRoute_.Remove();
+    // No wheel is posted to a window on its way out, and the hook's thread
+    // ends with the form, on every way out of the program.
+    wheelRoute_.End();
     // The handlers belong to the derived form, gone by now: the window's last
     // messages must call none of them.
     OnCreate = nullptr;
+    OnIconPress = nullptr;
     OnShow = nullptr;
     OnActivate = nullptr;
     // The controls go first: they still speak to this form while they are freed.
@@ -297,10 +299,10 @@ void TForm::Hide()
         ::ShowWindow(WindowHandle(), SW_HIDE);
 }
 
-void TForm::TakeWheel() noexcept
+void TForm::TakeWheel(const IconArea& icon) noexcept
 {
     if (visible_ && HandleAllocated())
-        wheelRoute_.Install(WindowHandle());
+        wheelRoute_.Install(WindowHandle(), icon);
 }
 
 void TForm::Close()
@@ -423,6 +425,12 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             tooltip_ = nullptr;
         }
         hintsCreated_ = false;
+        return 0;
+    case WheelRoute::PressMessage:
+        // Also after a hide: the press was taken while the form was shown.
+        if (OnIconPress)
+            OnIconPress(this, static_cast<std::uint8_t>(wParam),
+                        static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "framework/WheelRoute.h"
 #include "framework/Window.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,11 +134,21 @@ public:
     void Hide();
     void Close();
     // While the form stays shown, every vertical wheel event comes to it as a
-    // WM_MOUSEWHEEL, whatever window is under the cursor (see WheelRoute).
-    // Its hide and its destruction end that. Nothing happens while the form is
-    // hidden, or a second time while it is shown.
-    void TakeWheel() noexcept;
+    // WM_MOUSEWHEEL, whatever window is under the cursor (see WheelRoute), and
+    // a left or right press on the icon's place raises OnIconPress. Its hide
+    // and its destruction end that. Nothing happens while the form is hidden;
+    // a second call while it is shown only hands over the icon's place.
+    void TakeWheel(const IconArea& icon = IconArea{}) noexcept;
     bool TakesWheel() const noexcept { return wheelRoute_.Installed(); }
+    // A new place of the icon, while the form takes the wheel.
+    void SetIconArea(const IconArea& icon) noexcept { wheelRoute_.SetIconArea(icon); }
+    // The thread of the wheel's hook while it runs, 0 otherwise.
+    DWORD WheelThreadId() const noexcept { return wheelRoute_.ThreadId(); }
+
+    // A physical press on the icon seen while the form took the wheel: the
+    // button code of the icon's events (0 left, 1 right) and the press's
+    // screen point.
+    std::function<void(TObject* sender, std::uint8_t button, int x, int y)> OnIconPress;
 
 protected:
     // The window class name: the form's class name.

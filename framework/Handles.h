@@ -49,6 +49,7 @@ struct WindowCloser { void operator()(HWND h) const noexcept { ::DestroyWindow(h
 // The result is not looked at: the system may have removed the hook already
 // (a low-level hook that keeps timing out), and the handle is gone either way.
 struct HookCloser { void operator()(HHOOK h) const noexcept { ::UnhookWindowsHookEx(h); } };
+struct KernelCloser { void operator()(HANDLE h) const noexcept { ::CloseHandle(h); } };
 
 using UniqueRegion = UniqueHandle<HRGN, GdiObjectCloser>;
 using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectCloser>;
@@ -58,6 +59,8 @@ using UniqueMenu = UniqueHandle<HMENU, MenuCloser>;
 using UniqueIcon = UniqueHandle<HICON, IconCloser>;
 using UniqueWindow = UniqueHandle<HWND, WindowCloser>;
 using UniqueHook = UniqueHandle<HHOOK, HookCloser>;
+// A thread or an event; never INVALID_HANDLE_VALUE's kind of handle.
+using UniqueKernelHandle = UniqueHandle<HANDLE, KernelCloser>;
 
 // The scope guards below mark their constructors [[nodiscard]]: a guard made
 // without a name, `SelectGuard(dc, pen);`, would undo itself at once, so it

@@ -3,6 +3,7 @@
 #include "framework/Forms.h"
 
 #include <cwchar>
+#include <vector>
 
 namespace fw {
 
@@ -199,6 +200,14 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
     const TShiftState shift = KeyState();
     switch (mouseMsg) {
     case WM_MOUSEMOVE:
+        // A press without a move after this one lands here. The point the
+        // callback was posted with would be the better one, taken when the
+        // taskbar saw the move; but Wine, the only system where this point
+        // is ever used, posts with a position that can trail the cursor by
+        // a whole move, and its cursor is right by the time the callback is
+        // handled.
+        lastMove_ = {p.x, p.y};
+        moved_ = true;
         if (OnMouseMove) OnMouseMove(this, shift, p.x, p.y);
         break;
     case WM_LBUTTONDOWN:
@@ -232,6 +241,49 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
     default:
         break;
     }
+}
+
+HRESULT TrayShell::ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) noexcept
+{
+    // Windows 7 brought the call.
+    using GetRectFn = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
+    const HMODULE shell32 = ::GetModuleHandleW(L"shell32.dll");
+    const auto getRect =
+        shell32 ? reinterpret_cast<GetRectFn>(reinterpret_cast<void (*)()>(
+                      ::GetProcAddress(shell32, "Shell_NotifyIconGetRect")))
+                : nullptr;
+    return getRect ? getRect(icon, place) : E_NOTIMPL;
+}
+
+namespace {
+BOOL CALLBACK AddSecondaryTaskbar(HWND wnd, LPARAM list)
+{
+    wchar_t name[32]{};
+    RECT r{};
+    if (::GetClassNameW(wnd, name, 32) && std::wcscmp(name, L"Shell_SecondaryTrayWnd") == 0 &&
+        ::GetWindowRect(wnd, &r))
+        reinterpret_cast<std::vector<PixelRect>*>(list)->push_back(
+            {r.left, r.top, r.right, r.bottom});
+    return TRUE;
+}
+} // namespace
+
+IconArea TTrayIcon::Area() const
+{
+    NOTIFYICONIDENTIFIER icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = WindowHandle();
+    icon.uID = kIconId;
+    RECT place{};
+    const HRESULT result = Shell.GetRect ? Shell.GetRect(&icon, &place) : E_NOTIMPL;
+    std::vector<PixelRect> taskbars;
+    RECT bar{};
+    if (HWND main = ::FindWindowW(L"Shell_TrayWnd", nullptr); main && ::GetWindowRect(main, &bar))
+        taskbars.push_back({bar.left, bar.top, bar.right, bar.bottom});
+    ::EnumWindows(&AddSecondaryTaskbar, reinterpret_cast<LPARAM>(&taskbars));
+    return IconAreaFrom(static_cast<std::int32_t>(result),
+                        {place.left, place.top, place.right, place.bottom}, taskbars.data(),
+                        taskbars.size(), moved_ ? &lastMove_ : nullptr);
 }
 
 LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -2,6 +2,7 @@
 // The notification-area icon component.
 
 #include "framework/Controls.h"
+#include "framework/IconPress.h"
 #include "framework/Window.h"
 
 #include <shellapi.h>
@@ -27,6 +28,12 @@ struct TrayShell {
     UINT RetryInterval = 2000;
     // ...for this long (ms); after that only when the taskbar announces itself.
     DWORD RetryFor = 120000;
+    // Where the taskbar shows the icon: Shell_NotifyIconGetRect where the
+    // system has it, E_NOTIMPL where it has not.
+    std::function<HRESULT(const NOTIFYICONIDENTIFIER* icon, RECT* place)> GetRect =
+        &ShellIconRect;
+
+    static HRESULT ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) noexcept;
 };
 
 // The icon lives while Visible and the component exist. Mouse messages over it
@@ -68,6 +75,10 @@ public:
     // The hidden window that receives the icon's callbacks.
     HWND CallbackWindow() const noexcept { return WindowHandle(); }
 
+    // Where a press lands on the icon, asked of the taskbar now: a call into
+    // the taskbar's process, never to be made inside a low-level hook.
+    IconArea Area() const;
+
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool Notify(DWORD action) noexcept;
@@ -89,6 +100,10 @@ private:
     bool clickPending_ = false;
     // While set, SetIcon only keeps the icon: the caller tells the shell.
     bool holdNotify_ = false;
+    // Where the cursor was when the latest mouse move over the icon was
+    // handled.
+    bool moved_ = false;
+    PixelPoint lastMove_{0, 0};
     std::wstring hint_;
     UniqueIcon icon_;
     UINT taskbarCreated_ = 0;

@@ -54,7 +54,8 @@ void TrayIcon1MouseMove(TrayState& state, TrayPort& port, std::int32_t X, std::i
     port.ShowNear(X, Y);
 }
 
-void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
+namespace {
+void StartHold(TrayState& state, TrayPort& port, MouseButton Button)
 {
     // No step here: the first one comes with the next tick, so a quick click
     // makes none.
@@ -63,9 +64,39 @@ void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
     state.HeldButton = Button;
     port.SetTimerEnabled(true);
 }
+} // namespace
 
-void TrayIconMouseUp(TrayState& state)
+void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
 {
+    // The press the hook already started the hold for: a second start would
+    // move its origin, or, reported at the release, hold a button that is up.
+    if (state.IconDownAwaited && state.AwaitedButton == Button) {
+        state.IconDownAwaited = false;
+        return;
+    }
+    StartHold(state, port, Button);
+}
+
+void TrayIconPhysicalPress(TrayState& state, TrayPort& port, MouseButton Button)
+{
+    // The button is not looked at here: the hook tells of the press before
+    // the system has counted the button down. One already up again by the
+    // next tick ends the hold there, without a step.
+    //
+    // The icon reported this press first, as a taskbar that sends the down
+    // at the press may.
+    if (state.ButtonHeld && state.HeldButton == Button)
+        return;
+    StartHold(state, port, Button);
+    state.IconDownAwaited = true;
+    state.AwaitedButton = Button;
+}
+
+void TrayIconMouseUp(TrayState& state, MouseButton Button)
+{
+    // An up with no down before it: the down is not coming any more.
+    if (state.IconDownAwaited && state.AwaitedButton == Button)
+        state.IconDownAwaited = false;
     // The timer is left running; its next tick stops it if the hover does
     // not need it.
     state.ButtonHeld = false;
@@ -78,8 +109,14 @@ void TrayIconClick(TrayPort& port)
     port.ForegroundPopup();
 }
 
-void TunewellMenu(TrayPort& port)
+void TunewellMenu(TrayState& state, TrayPort& port)
 {
+    // The icon reports the second press of a double-click as the double-click,
+    // and that press starts no hold: the hook's start for it is undone.
+    if (state.IconDownAwaited) {
+        state.IconDownAwaited = false;
+        state.ButtonHeld = false;
+    }
     const ScreenPoint at = port.CursorPos();
     port.PopupTrayMenu(at.X, at.Y);
 }

@@ -29,6 +29,12 @@ struct TrayState {
     bool ButtonHeld = false;
     ScreenPoint PressOrigin{0, 0};
     MouseButton HeldButton = kLeftButton;
+    // A hold started from a press the low-level hook saw on the icon, whose
+    // own button-down event has not come yet: when it comes, at the press or
+    // only at the release, it starts nothing more. AwaitedButton is read only
+    // while the flag is set.
+    bool IconDownAwaited = false;
+    MouseButton AwaitedButton = kLeftButton;
 };
 
 // Everything the handlers need from the rest of the program. Any of these may
@@ -63,12 +69,15 @@ public:
 void TrayIcon1MouseMove(TrayState& state, TrayPort& port, std::int32_t X, std::int32_t Y);
 // The icon's OnMouseDown.
 void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button);
-// The icon's OnMouseUp, whichever button.
-void TrayIconMouseUp(TrayState& state);
+// A left or right press on the icon that the low-level hook saw while the
+// popup was up: the hold starts here, whenever the taskbar reports the press.
+void TrayIconPhysicalPress(TrayState& state, TrayPort& port, MouseButton Button);
+// The icon's OnMouseUp; any button ends the hold.
+void TrayIconMouseUp(TrayState& state, MouseButton Button);
 // The icon's OnClick (a left press and release over it).
 void TrayIconClick(TrayPort& port);
 // The icon's OnDblClick, any button.
-void TunewellMenu(TrayPort& port);
+void TunewellMenu(TrayState& state, TrayPort& port);
 // The timer's OnTimer.
 void TimerTimer(TrayState& state, TrayPort& port);
 

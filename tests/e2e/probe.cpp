@@ -84,6 +84,15 @@
 //                                   request that carries an icon, its size in pixels; ends
 //                                   when closed, killed or after SECONDS (default 600). The
 //                                   other commands look past it
+//   late-down-taskbar L T [SECONDS] a taskbar that reports presses as Windows 11's does: a
+//                                   visible 24 x 24 top-most window at (L, T) of the taskbar's
+//                                   class, which Shell_NotifyIconW finds before the real one.
+//                                   It keeps the icons it is given (and passes nothing on) and
+//                                   shows the latest as itself: a mouse move over it is
+//                                   reported at once, but a press only at its release, its
+//                                   down (or double-click) and up back to back. Prints "hwnd
+//                                   H", "notify add|modify|delete|other OWNER ID" per request
+//                                   and "report MSGNAME T" per callback, T the tick count in ms
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
 //                                   "callback MSGNAME"; a right click opens a menu (About,
@@ -105,6 +114,9 @@
 //   window [SECONDS]                a plain visible window "TwProbeWindow" of another
 //                                   program, brought to the front; prints its hwnd, then
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
+//   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
+//                                   LAG T" per mouse move it gets, LAG the ms from the move's
+//                                   time to its handling, T the tick count then
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
 //   show-msgbox CAPTION TEXT [FLAGS]
@@ -1323,6 +1335,143 @@ int StandInTaskbarCommand(const Options& options)
     return 0;
 }
 
+// A taskbar that holds back an icon's button-down callback until the release.
+struct LateDownTaskbar {
+    HWND owner = nullptr;
+    UINT id = 0;
+    UINT callback = 0;
+    UINT pending = 0; // the press's report, sent at the release
+};
+LateDownTaskbar g_lateDown;
+
+void Report(UINT mouse)
+{
+    if (!g_lateDown.owner || !g_lateDown.callback) return;
+    PostMessageW(g_lateDown.owner, g_lateDown.callback, g_lateDown.id, mouse);
+    const char* name = MouseMessageName(mouse);
+    if (mouse != WM_MOUSEMOVE) Line("report %s %lu", name ? name : "?", GetTickCount());
+}
+
+constexpr UINT_PTR kMoveTimer = 2;
+
+void ReportMoveOnceThere(HWND hwnd)
+{
+    POINT cursor{};
+    RECT place{};
+    GetCursorPos(&cursor);
+    GetWindowRect(hwnd, &place);
+    if (PtInRect(&place, cursor)) {
+        KillTimer(hwnd, kMoveTimer);
+        Report(WM_MOUSEMOVE);
+    } else {
+        SetTimer(hwnd, kMoveTimer, 10, nullptr);
+    }
+}
+
+LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_COPYDATA: {
+        // The shell's request: the action in dwData; the icon's owner window
+        // (32 bits), id, flags and callback message lead the data.
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        if (!data || !data->lpData || data->cbData < 16) return FALSE;
+        const auto* fields = static_cast<const UINT*>(data->lpData);
+        const HWND owner = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(fields[0]));
+        const char* name = "other";
+        if (data->dwData == NIM_ADD || data->dwData == NIM_MODIFY) {
+            name = data->dwData == NIM_ADD ? "add" : "modify";
+            g_lateDown.owner = owner;
+            g_lateDown.id = fields[1];
+            if (fields[2] & NIF_MESSAGE) g_lateDown.callback = fields[3];
+            InvalidateRect(hwnd, nullptr, TRUE);
+        } else if (data->dwData == NIM_DELETE) {
+            name = "delete";
+            if (owner == g_lateDown.owner) g_lateDown = LateDownTaskbar{};
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        Line("notify %s %s %u", name, Hex(owner).c_str(), fields[1]);
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        HBRUSH brush = CreateSolidBrush(g_lateDown.owner ? RGB(40, 90, 200) : RGB(60, 60, 60));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        // Wine can deliver the move before the cursor's position has caught
+        // up with it; a taskbar reports the move with the cursor on the icon.
+        ReportMoveOnceThere(hwnd);
+        return 0;
+    case WM_LBUTTONDOWN: g_lateDown.pending = WM_LBUTTONDOWN; return 0;
+    case WM_RBUTTONDOWN: g_lateDown.pending = WM_RBUTTONDOWN; return 0;
+    case WM_MBUTTONDOWN: g_lateDown.pending = WM_MBUTTONDOWN; return 0;
+    case WM_LBUTTONDBLCLK: g_lateDown.pending = WM_LBUTTONDBLCLK; return 0;
+    case WM_RBUTTONDBLCLK: g_lateDown.pending = WM_RBUTTONDBLCLK; return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (g_lateDown.pending) Report(g_lateDown.pending);
+        g_lateDown.pending = 0;
+        Report(message);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_TIMER:
+        if (wparam == kMoveTimer) {
+            ReportMoveOnceThere(hwnd);
+            return 0;
+        }
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+int LateDownTaskbarCommand(const Options& options)
+{
+    long long left = 0, top = 0;
+    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), left) ||
+        !ParseNumber(options.positional[1].c_str(), top))
+        return Usage();
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = LateDownTaskbarProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&windowClass);
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                L"Shell_TrayWnd", kStandInTaskbarText, WS_POPUP | WS_VISIBLE,
+                                static_cast<int>(left), static_cast<int>(top), 24, 24, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+    if (!hwnd) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    Line("hwnd %s", Hex(hwnd).c_str());
+    SetTimer(hwnd, 1, Seconds(options, 2, 600) * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Hot keys
 
@@ -1436,6 +1585,55 @@ int WindowCommand(const Options& options)
     return 0;
 }
 
+LRESULT CALLBACK MouseWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_MOUSEMOVE: {
+        // The message's time is the move's, set when the input came in.
+        const DWORD lag = GetTickCount() - static_cast<DWORD>(GetMessageTime());
+        POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        ClientToScreen(hwnd, &at);
+        Line("move %ld %ld %lu %lu", at.x, at.y, lag, GetTickCount());
+        return 0;
+    }
+    case WM_TIMER:
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+int MouseWindowCommand(const Options& options)
+{
+    long long box[4] = {};
+    if (options.positional.size() < 4) return Usage();
+    for (int i = 0; i < 4; ++i)
+        if (!ParseNumber(options.positional[i].c_str(), box[i])) return Usage();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = MouseWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"TwProbeMouseWindow";
+    RegisterClassW(&windowClass);
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"TwProbeMouseWindow",
+                                L"TwProbeMouseWindow", WS_POPUP | WS_VISIBLE,
+                                static_cast<int>(box[0]), static_cast<int>(box[1]),
+                                static_cast<int>(box[2]), static_cast<int>(box[3]), nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+    Line("hwnd %s", Hex(hwnd).c_str());
+    SetTimer(hwnd, 1, Seconds(options, 4, 600) * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    return 0;
+}
+
 int KeepAliveCommand(const Options& options)
 {
     // A hidden window makes this process a user of the desktop, so the
@@ -1537,6 +1735,8 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"tray-delete") return TrayDeleteCommand(options);
     if (command == L"stand-in-taskbar") return StandInTaskbarCommand(options);
     if (command == L"demo-icon") return DemoIconCommand(options);
+    if (command == L"late-down-taskbar") return LateDownTaskbarCommand(options);
+    if (command == L"mouse-window") return MouseWindowCommand(options);
     if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);
     if (command == L"window") return WindowCommand(options);

@@ -110,11 +110,11 @@ fakeaudio_reset 51 30
 start device.log
 assert_contains "Using the playback device, muted during the run" "$(tr -d '\r' <"$TW_ART/device.log")"
 assert_true "the level saved in the kit's folder" -- test -f "$kit/saved-sound.txt"
-assert_match ".* muted=1" "$(fakeaudio get | tr -d '\r')" "the device during the run"
+assert_match ".* muted=1 .*" "$(fakeaudio get | tr -d '\r')" "the device during the run"
 fakeaudio set current 44 >/dev/null
 interrupt
 assert_num "$KIT_RC" -ne 0 "exit code of an interrupted run"
-assert_match "current=30 count=51 .* muted=0" "$(fakeaudio get | tr -d '\r')" "the device after the run"
+assert_match "current=30 count=51 .* muted=0 .*" "$(fakeaudio get | tr -d '\r')" "the device after the run"
 assert_false "the saved level left behind" -- test -f "$kit/saved-sound.txt"
 assert_false "registered after a run on a playback device" -- registered
 note "the kit's runner ended a hang, named a failure, kept and removed its registration, and undid it and the sound's changes on Ctrl+C"

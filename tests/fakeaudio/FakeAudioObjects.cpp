@@ -107,9 +107,25 @@ public:
         });
     }
 
+    // A slow device (a Bluetooth one reconnecting, an audio service starting
+    // again): the step takes the set time, the lock not held meanwhile.
+    static void TakeTheStepsTime()
+    {
+        const std::uint32_t delay = WithState([](SharedState& state) {
+            ++state.StepsUnderWay;
+            state.StepBegan = ::GetTickCount();
+            return state.StepDelayMs;
+        });
+        if (delay > 0)
+            ::Sleep(delay);
+    }
+
     HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override
     {
+        TakeTheStepsTime();
         return WithState([](SharedState& state) {
+            --state.StepsUnderWay;
+            state.StepEnded = ::GetTickCount();
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepUp || state.Fail == FailMode::Gone)
                 result = Fail(state);
@@ -122,7 +138,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override
     {
+        TakeTheStepsTime();
         return WithState([](SharedState& state) {
+            --state.StepsUnderWay;
+            state.StepEnded = ::GetTickCount();
             HRESULT result = S_OK;
             if (state.Fail == FailMode::StepDown || state.Fail == FailMode::Gone)
                 result = Fail(state);

@@ -58,6 +58,10 @@ struct SharedState {
     std::uint32_t FailResult;
     wchar_t FailDescription[DescriptionLength]; // empty: the failure leaves no error info
     std::uint32_t Muted;                        // 1 while muted (SetMute)
+    std::uint32_t StepDelayMs;                  // how long each step up or down takes
+    std::uint32_t StepsUnderWay;                // steps begun and not yet done
+    std::uint32_t StepBegan;                    // the latest step's start and end, in
+    std::uint32_t StepEnded;                    // GetTickCount's milliseconds
     std::uint32_t CallCount;                    // all calls; the log keeps the first MaxCalls
     CallRecord Calls[MaxCalls];
 };

@@ -32,10 +32,13 @@ const char Usage[] =
     "usage: fakeaudioctl COMMAND\n"
     "  reset [STEPCOUNT [CURRENT]]        new device state (51 0), no failure, empty log\n"
     "  set current N | set count N | set muted 0|1\n"
+    "  delay MS                           each step up or down takes MS ms from now on\n"
     "  fail MODE [HRESULT [DESCRIPTION...]]\n"
     "       MODE: create enumerator device activate null volume info up down gone\n"
     "  ok                                 no failure\n"
-    "  get                                prints current=N count=M calls=K muted=0|1\n"
+    "  get                                prints current=N count=M calls=K muted=0|1 busy=B\n"
+    "                                     began=T0 ended=T1: B the steps under way, T0 and T1\n"
+    "                                     the latest step's start and end (GetTickCount)\n"
     "  log                                one call per line\n"
     "  clearlog\n"
     "  register [DLL]                     default: fakeaudio.dll beside this program\n"
@@ -224,6 +227,10 @@ int Run(int argc, wchar_t** argv)
         });
         return 0;
     }
+    if (command == L"delay" && argc == 3 && ParseNumber(argv[2], a)) {
+        WithState([&](SharedState& state) { state.StepDelayMs = a; });
+        return 0;
+    }
     if (command == L"fail" && argc >= 3) {
         FailMode mode = FailMode::None;
         if (!FailModeFromName(Narrow(argv[2]), mode))
@@ -243,8 +250,9 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"get" && argc == 2) {
         WithState([](SharedState& state) {
-            std::printf("current=%u count=%u calls=%u muted=%u\n", state.CurrentStep, state.StepCount,
-                        state.CallCount, state.Muted);
+            std::printf("current=%u count=%u calls=%u muted=%u busy=%u began=%u ended=%u\n",
+                        state.CurrentStep, state.StepCount, state.CallCount, state.Muted,
+                        state.StepsUnderWay, state.StepBegan, state.StepEnded);
         });
         return 0;
     }

@@ -16,7 +16,7 @@
 
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
-#include "input/IconRect.h"
+#include "framework/IconPress.h"
 #include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/KernelHandles.h"
 #include "tests/kit/KitReport.h"
@@ -284,10 +284,10 @@ HWND FindWindowOf(DWORD pid, const wchar_t* className, bool visibleOnly = false)
 
 bool RectOf(HWND window, RECT& rect) { return window && ::GetWindowRect(window, &rect); }
 
-input::ScreenRect ScreenRectOf(const RECT& r)
+fw::PixelRect ScreenRectOf(const RECT& r)
 {
-    return input::ScreenRect{static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
-                             static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
+    return fw::PixelRect{static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
+                         static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
 }
 
 // --- the icon's place
@@ -295,9 +295,9 @@ input::ScreenRect ScreenRectOf(const RECT& r)
 using GetRectFunction = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
 
 // The areas where icons show: each taskbar, and the overflow flyout while it is open.
-std::vector<input::ScreenRect> IconAreas()
+std::vector<fw::PixelRect> IconAreas()
 {
-    std::vector<input::ScreenRect> areas;
+    std::vector<fw::PixelRect> areas;
     for (const wchar_t* name : {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd"}) {
         HWND bar = nullptr;
         while ((bar = ::FindWindowExW(nullptr, bar, name, nullptr)) != nullptr) {
@@ -329,8 +329,8 @@ bool QueryIconRect(HWND owner, RECT& rect, HRESULT& result)
     id.uID = 1;
     rect = RECT{};
     result = getRect(&id, &rect);
-    const std::vector<input::ScreenRect> areas = IconAreas();
-    return input::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), areas.data(),
+    const std::vector<fw::PixelRect> areas = IconAreas();
+    return fw::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), areas.data(),
                                  areas.size());
 }
 

@@ -1,4 +1,4 @@
-#include "input/IconRect.h"
+#include "framework/IconPress.h"
 #include "tests/native/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using input::ScreenRect;
+using ScreenRect = fw::PixelRect;
 
 constexpr std::int32_t Ok = 0;
 constexpr std::int32_t False = 1;                                        // S_FALSE
@@ -40,8 +40,8 @@ const IconRectCase kCases[] = {
     {"the closed flyout's stale place above the taskbar", Ok, {1780, 940, 1804, 964}, {Taskbar}, false},
     {"in the open flyout", Ok, {1780, 940, 1804, 964}, {Taskbar, Flyout}, true},
     {"at the screen's corner", Ok, {0, 0, 24, 24}, {Taskbar}, false},
-    {"centre on the taskbar's last row", Ok, {1800, 1070, 1824, 1089}, {Taskbar}, true},
-    {"centre just below the taskbar", Ok, {1800, 1070, 1824, 1091}, {Taskbar}, false},
+    {"down to the taskbar's last row", Ok, {1800, 1056, 1824, 1080}, {Taskbar}, true},
+    {"reaching below the taskbar", Ok, {1800, 1060, 1824, 1081}, {Taskbar}, false},
     {"on a taskbar at negative coordinates", Ok, {-60, 992, -36, 1016}, {LeftTaskbar, Taskbar}, true},
     {"no area known", Ok, {1800, 1040, 1824, 1064}, {}, false},
 };
@@ -51,7 +51,7 @@ class IconRectRule : public ::testing::TestWithParam<IconRectCase> {};
 TEST_P(IconRectRule, Case)
 {
     const IconRectCase& c = GetParam();
-    EXPECT_EQ(c.counts, input::IconRectCounts(c.result, c.icon, c.areas.data(), c.areas.size()));
+    EXPECT_EQ(c.counts, fw::IconRectCounts(c.result, c.icon, c.areas.data(), c.areas.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(IconRect, IconRectRule, ::testing::ValuesIn(kCases), twtest::ByCaseName());

@@ -97,6 +97,8 @@ enum class Kind {
     HiddenElsewhere,
     LetGoUnseen,
     PressWithButtonUp,
+    HookPress,
+    HookPressAfterRelease,
 };
 
 struct Event {
@@ -124,6 +126,19 @@ Event PressWithButtonUp(MouseButton b, std::int32_t x, std::int32_t y)
 }
 // Every button comes up over the icon, which hears of it.
 Event Release() { return {Kind::Release, false, {}, {}, 0}; }
+// Every button is up, and the icon hears of this one's release.
+Event ReleaseOf(MouseButton b) { return {Kind::Release, false, {}, {}, b}; }
+// The button goes down on the icon, and the low-level hook sees it while the
+// popup is up; the icon has not heard of it (yet).
+Event HookPress(MouseButton b, std::int32_t x, std::int32_t y)
+{
+    return {Kind::HookPress, true, {x, y}, {}, b};
+}
+// The hook's message for a press handled once the button is up again.
+Event HookPressAfterRelease(MouseButton b)
+{
+    return {Kind::HookPressAfterRelease, false, {}, {}, b};
+}
 // The button comes up where the icon does not hear of it: over a neighbouring
 // icon, or during the taskbar's own drag of the icon.
 Event LetGoUnseen(MouseButton b) { return {Kind::LetGoUnseen, false, {}, {}, b}; }
@@ -259,6 +274,49 @@ const TrayCase kCases[] = {
      {PressWithButtonUp(L, 0, 0), Press(R, 0, 0), PressWithButtonUp(L, 0, 0), Tick(0, 0)},
      "timer+ | - | - | timer-", false, false, false, true},
 
+    // A press the low-level hook saw on the icon, with the popup up. Windows
+    // 10 and Wine report the icon's down at the press, Windows 11 only at the
+    // release, together with the up; the hook's message may come before or
+    // after the icon's down.
+    {"hook press, icon's down at the press: one hold, one step a tick", Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Press(L, 100, 100), Tick(100, 100), Release(),
+      Tick(100, 100)},
+     "timer+ show 100,100 | - | - | timer- timer+ up | - | timer- timer+", true, false, true},
+    // 21 px from the hook's press (441) ends the hold; it would be 18 px
+    // (324) from the icon's down, had that moved the origin.
+    {"hook press, icon's down 3 px on: the origin stays at the press", Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Press(L, 103, 100), Tick(121, 100)},
+     "timer+ show 100,100 | - | - | timer- hide hide", false, false, false},
+    {"hook press, down and up only at the release: steps while held, none after", Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Tick(100, 100), Tick(100, 100), LetGoUnseen(L),
+      PressWithButtonUp(L, 100, 100), ReleaseOf(L), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | timer- timer+ up | - | - | - | timer- timer+",
+     true, false, true},
+    {"hook press of the right button: steps down", Failure::None,
+     {Move(100, 100), HookPress(R, 100, 100), Tick(100, 100), LetGoUnseen(R),
+      PressWithButtonUp(R, 100, 100), ReleaseOf(R), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ down | - | - | - | timer- timer+", true, false, true},
+    {"icon's down first, then the hook's message: one hold", Failure::None,
+     {Move(100, 100), Press(L, 100, 100), HookPress(L, 104, 100), Tick(100, 100), Release(),
+      Press(L, 100, 100), Tick(100, 100)},
+     "timer+ show 100,100 | - | - | timer- timer+ up | - | - | timer- timer+ up", true, true,
+     true},
+    {"hook press handled after the release: the next tick ends it, no step", Failure::None,
+     {Move(100, 100), HookPressAfterRelease(L), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+", true, false, true},
+    {"hook press while a left hold runs: the right takes over", Failure::None,
+     {Move(100, 100), Press(L, 100, 100), HookPress(R, 110, 100), Tick(110, 100),
+      ReleaseOf(R), Tick(110, 100)},
+     "timer+ show 100,100 | - | - | timer- timer+ down | - | timer- timer+", true, false, true},
+    {"swapped: the hook's press of the icon's left steps up", Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Tick(100, 100), LetGoUnseen(L), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | - | timer- timer+", true, false, true, true},
+    {"double-click at the release: the second press holds nothing, the menu opens", Failure::None,
+     {Move(5, 6), HookPress(L, 5, 6), LetGoUnseen(L), PressWithButtonUp(L, 5, 6), Click(),
+      ReleaseOf(L), HookPress(L, 5, 6), LetGoUnseen(L), DoubleClick(5, 6), ReleaseOf(L),
+      Press(L, 5, 6)},
+     "timer+ show 5,6 | - | - | - | front | - | - | - | menu 5,6 | - | -", true, true, true},
+
     {"refused timer: no popup, but what was set stays set", Failure::TimerRefuses,
      {Move(100, 100), Press(L, 100, 100)},
      "timer refused throws | timer refused throws", true, true, false},
@@ -289,7 +347,14 @@ std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& po
                 break;
             case Kind::Release:
                 port.buttons = fw::PhysicalKeys{};
-                input::TrayIconMouseUp(state);
+                input::TrayIconMouseUp(state, e.button);
+                break;
+            case Kind::HookPress:
+                port.Physical(e.button) = true;
+                input::TrayIconPhysicalPress(state, port, e.button);
+                break;
+            case Kind::HookPressAfterRelease:
+                input::TrayIconPhysicalPress(state, port, e.button);
                 break;
             case Kind::LetGoUnseen:
                 port.Physical(e.button) = false;
@@ -298,7 +363,7 @@ std::string Replay(const TrayCase& c, input::TrayState& state, RecordingPort& po
                 input::TrayIconClick(port);
                 break;
             case Kind::DoubleClick:
-                input::TunewellMenu(port);
+                input::TunewellMenu(state, port);
                 break;
             case Kind::Tick:
                 if (!port.timerOn)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -202,6 +203,167 @@ TEST_F(FormInput, FormShownByTheFrameworkAloneTakesNoWheel)
     Inject({Wheel(MOUSEEVENTF_WHEEL, 120)});
     EXPECT_TRUE(PumpUntil([&] { return Count(under.get(), WM_MOUSEWHEEL) == 1; }));
     EXPECT_EQ(Count(form->Handle(), WM_MOUSEWHEEL), 0);
+}
+
+// --- the hook's own thread ----------------------------------------------------
+
+// Input from another thread without pumping this one: the hook lives on a
+// thread of its own, which takes the event while this thread does nothing.
+void InjectUnpumped(std::vector<INPUT> inputs)
+{
+    std::thread sender([&] {
+        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    });
+    sender.join();
+}
+
+INPUT Button(DWORD flags)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    return in;
+}
+
+bool ThreadEnded(DWORD id)
+{
+    HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!thread)
+        return true;
+    const bool ended = ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(thread);
+    return ended;
+}
+
+TEST_F(FormInput, NotchTakenWhileShownStepsEvenWhenTheHideComesFirst)
+{
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(100, 100, 26, 163);
+    UnderCursorWindow under(500, 300, 200, 200);
+    ASSERT_TRUE(::SetCursorPos(600, 400));
+    form->Show();
+    form->TakeWheel();
+
+    // Taken while shown, and the hide handled before the posted message.
+    InjectUnpumped({Wheel(MOUSEEVENTF_WHEEL, 120)});
+    form->Hide();
+    EXPECT_FALSE(form->TakesWheel());
+    EXPECT_TRUE(PumpUntil([&] { return Count(form->Handle(), WM_MOUSEWHEEL) == 1; }))
+        << "a notch taken while the form was shown was lost to the hide";
+
+    // After the hide: the notch is the window's under the cursor.
+    InjectUnpumped({Wheel(MOUSEEVENTF_WHEEL, -120)});
+    EXPECT_TRUE(PumpUntil([&] { return Count(under.get(), WM_MOUSEWHEEL) == 1; }))
+        << "the notch after the hide did not reach the window under the cursor";
+    EXPECT_EQ(Count(form->Handle(), WM_MOUSEWHEEL), 1) << "a notch after the hide came to the form";
+}
+
+TEST_F(FormInput, HookThreadStartsOnceAndEndsWithTheForm)
+{
+    UnderCursorWindow under(500, 300, 200, 200);
+    ASSERT_TRUE(::SetCursorPos(600, 400));
+    auto form = std::make_unique<fw::TForm>(app.get());
+    form->SetBounds(100, 100, 26, 163);
+    HWND formWnd = form->Handle();
+    EXPECT_EQ(form->WheelThreadId(), 0u) << "a thread before the wheel was ever taken";
+
+    int taken = 0;
+    int passed = 0;
+    auto notchTo = [&](HWND where, int& count) {
+        InjectUnpumped({Wheel(MOUSEEVENTF_WHEEL, 120)});
+        ++count;
+        return PumpUntil([&] { return Count(where, WM_MOUSEWHEEL) == count; });
+    };
+
+    form->Show();
+    form->TakeWheel();
+    const DWORD thread = form->WheelThreadId();
+    ASSERT_NE(thread, 0u);
+    EXPECT_NE(thread, ::GetCurrentThreadId());
+    EXPECT_TRUE(notchTo(formWnd, taken)) << "installed";
+
+    // Each way of hiding takes the hook away; the thread stays for the next show.
+    const struct {
+        const char* name;
+        std::function<void()> hide;
+    } hides[] = {
+        {"Hide", [&] { form->Hide(); }},
+        {"Close of a form that is not the main one", [&] { form->Close(); }},
+        {"WM_CLOSE", [&] { ::SendMessageW(formWnd, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& h : hides) {
+        SCOPED_TRACE(h.name);
+        form->Show();
+        form->TakeWheel();
+        ASSERT_TRUE(form->TakesWheel());
+        EXPECT_TRUE(notchTo(formWnd, taken)) << "installed again";
+        h.hide();
+        EXPECT_FALSE(form->TakesWheel());
+        EXPECT_TRUE(notchTo(under.get(), passed)) << "a hook was left behind";
+        EXPECT_EQ(form->WheelThreadId(), thread) << "a second thread";
+    }
+
+    // Destroyed while shown: the hook goes, and the thread ends with the form.
+    form->Show();
+    form->TakeWheel();
+    EXPECT_TRUE(notchTo(formWnd, taken));
+    form.reset();
+    EXPECT_TRUE(ThreadEnded(thread)) << "the hook's thread outlived the form";
+    EXPECT_TRUE(notchTo(under.get(), passed)) << "a hook was left behind";
+    EXPECT_EQ(Count(formWnd, WM_MOUSEWHEEL), taken);
+}
+
+TEST_F(FormInput, ApplicationShutdownEndsTheHookThreadOfAShownForm)
+{
+    // The path of WM_ENDSESSION, which ends the process right after it.
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(100, 100, 26, 163);
+    form->Show();
+    form->TakeWheel();
+    const DWORD thread = form->WheelThreadId();
+    ASSERT_NE(thread, 0u);
+    app->Shutdown();
+    EXPECT_TRUE(ThreadEnded(thread)) << "the hook's thread outlived the shutdown";
+}
+
+TEST_F(FormInput, PressOnTheIconsPlaceIsToldAndGoesOn)
+{
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(100, 100, 26, 163);
+    UnderCursorWindow under(500, 300, 200, 200);
+    ASSERT_TRUE(::SetCursorPos(600, 400));
+    std::vector<std::string> presses;
+    form->OnIconPress = [&](fw::TObject*, std::uint8_t button, int x, int y) {
+        presses.push_back(std::to_string(button) + " " + std::to_string(x) + "," +
+                          std::to_string(y));
+    };
+    int downs = 0;
+    auto* events = fw::TComponent::Create<fw::TApplicationEvents>(app.get());
+    events->OnMessage = [&](MSG& msg, bool&) {
+        if (msg.hwnd == under.get() && (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN))
+            ++downs;
+    };
+    form->Show();
+    // The icon's place: the point of its latest mouse move, where the cursor rests.
+    form->TakeWheel({fw::IconAreaKind::MovePoint, {600, 400, 601, 401}});
+
+    InjectUnpumped({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
+    EXPECT_TRUE(PumpUntil([&] { return presses.size() == 1 && downs == 1; }))
+        << "the press on the icon was not told, or did not go on";
+    InjectUnpumped({Button(MOUSEEVENTF_RIGHTDOWN), Button(MOUSEEVENTF_RIGHTUP)});
+    EXPECT_TRUE(PumpUntil([&] { return presses.size() == 2 && downs == 2; }));
+
+    // The icon somewhere else now: a press here is another's.
+    form->SetIconArea({fw::IconAreaKind::MovePoint, {601, 400, 602, 401}});
+    InjectUnpumped({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
+    EXPECT_TRUE(PumpUntil([&] { return downs == 3; }));
+    // Hidden: no hook, nothing told.
+    form->SetIconArea({fw::IconAreaKind::MovePoint, {600, 400, 601, 401}});
+    form->Hide();
+    InjectUnpumped({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
+    EXPECT_TRUE(PumpUntil([&] { return downs == 4; }));
+    const std::vector<std::string> expected = {"0 600,400", "1 600,400"};
+    EXPECT_EQ(presses, expected);
 }
 
 // --- the start-up hide ---------------------------------------------------------
