@@ -132,17 +132,14 @@ bench_prepare_prefix() {
 
 # A program that crashes in the prefix ends at once, its failure reported,
 # instead of waiting in the crash dialog of Wine's debugger for a click that
-# never comes until the test's time-out: no crash dialog, and no debugger
-# started for an unhandled exception. Once per prefix.
+# never comes until the test's time-out: without the dialog the debugger
+# writes the backtrace to the program's error output and ends it. (Without a
+# debugger in AeDebug, Wine starts the same one.) Once per prefix.
 bench_quiet_crashes() {
     local marker=$BENCH_PREFIX/.tunewell-no-crash-dialog reg=$BENCH_RUN/no-crash-dialog.reg
     [ -f "$marker" ] && return 0
     printf '%s\r\n' 'REGEDIT4' '' \
-        '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
-        '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]' \
-        '"Debugger"=-' '"Auto"=-' '' \
-        '[HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug]' \
-        '"Debugger"=-' '"Auto"=-' >"$reg"
+        '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$reg"
     if ! wine reg import "Z:${reg//\//\\}" >"$BENCH_RUN/no-crash-dialog.log" 2>&1; then
         bench_log "could not turn off the crash dialog; see $BENCH_RUN/no-crash-dialog.log"
         return 1
