@@ -8,7 +8,8 @@ to ship:
    description, copyright and original file name, in the U.S. English Unicode
    block that the translation table announces;
  - the first icon group of the file, the one Explorer and the taskbar
-   settings show, is the loudspeaker of the icon file, image for image.
+   settings show, is the loudspeaker of the icon file, image for image;
+ - the size as shipped, stripped of the symbol table, stays within a ceiling.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
 if any failed.
@@ -258,11 +259,42 @@ def check_icon(pe, report, icon_path):
         report.ok(f"first icon group: {count} images, as in {icon_path}")
 
 
+# The size budget. The release build is 195,584 bytes; the ceiling leaves
+# 25 KB for what is planned (a thread of the program's own, DPI handling, icon
+# images of 20 and 24 pixels: 10 to 25 KB together) and catches a growth like
+# the 28.7 KB that once came in unnoticed with the narrow string library.
+# Raise it only in the commit that needs it, saying why.
+SIZE_CEILING = 216 * 1024
+
+
+def shipped_size(pe):
+    """The file's size as `strip` (and the release build's -s) leaves it:
+    its headers and the sections the program loads, without the debugging
+    sections the static runtime brings into an unstripped MinGW build and
+    without the symbol table."""
+    loaded = [section for section in pe.sections
+              if not section.Name.startswith((b"/", b".debug"))]
+    alignment = pe.OPTIONAL_HEADER.FileAlignment
+    headers = (pe.DOS_HEADER.e_lfanew + 4 + 20 + pe.FILE_HEADER.SizeOfOptionalHeader
+               + 40 * len(loaded))
+    def aligned(size):
+        return -(-size // alignment) * alignment
+    return aligned(headers) + sum(aligned(section.SizeOfRawData) for section in loaded)
+
+
+def check_size(pe, report, ceiling):
+    size = shipped_size(pe)
+    report.check(size <= ceiling, f"size as shipped: {size:,} bytes, ceiling {ceiling:,}",
+                 f"the executable is {size:,} bytes as shipped, over the ceiling of {ceiling:,}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("exe")
     parser.add_argument("--icon", required=True, help="the program's .ico file")
     parser.add_argument("--version", required=True, help="a.b.c.d")
+    parser.add_argument("--max-size", type=int, default=SIZE_CEILING,
+                        help=f"ceiling in bytes (default {SIZE_CEILING})")
     args = parser.parse_args()
     if not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", args.version):
         parser.error(f"the version must have four parts, not {args.version}")
@@ -273,6 +305,7 @@ def main():
     check_dll_search(pe, report)
     check_version(pe, report, args.version)
     check_icon(pe, report, args.icon)
+    check_size(pe, report, args.max_size)
     if report.failures:
         print(f"{args.exe} is not fit to ship: {report.failures} problem(s)")
         return 1
