@@ -16,7 +16,9 @@
 //   string library and std::random_device along: over 50 KB.
 //   The versions here raise the same messages as a plain std::exception, which
 //   the exception report shows as before; the few with a type of their own
-//   (std::bad_alloc, ...) keep it.
+//   (std::bad_alloc, ...) keep it. Catching the library's specific exception
+//   types (std::length_error, std::out_of_range and their kin) is therefore
+//   not supported in this program: catch std::exception.
 //
 // Every function of that member is defined here, so it is never needed. Should
 // a later library add one and the program come to use it, the link fails with
@@ -31,6 +33,13 @@
 #include <typeinfo>
 
 #if defined(__GLIBCXX__)
+
+// Past C++23 the library declares its throwing helpers differently (some
+// inline, some constexpr), so the definitions below would no longer replace
+// them, or would clash with them.
+#if __cplusplus > 202302L
+#error "app/RuntimeFailures.cpp replaces libstdc++'s throwing helpers as they are up to C++23; build as C++23 or earlier, or update it for the newer library first"
+#endif
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -13,13 +14,15 @@ public:
     const std::wstring& Message() const noexcept { return message_; }
     // The message in UTF-8, for whoever reads a std::exception: a test runner
     // or a log prints every character of it.
-    const char* what() const noexcept override { return what_.c_str(); }
+    const char* what() const noexcept override { return what_.data(); }
 
 private:
-    static std::string Utf8(const std::wstring& text);
+    // Ends in a null character. Not a std::string: the program would take in
+    // the library's whole narrow string code (22 KB) for this one text.
+    static std::vector<char> Utf8(const std::wstring& text);
 
     std::wstring message_;
-    std::string what_;
+    std::vector<char> what_;
 };
 
 // The text the exception report shows: the message, with a full stop appended

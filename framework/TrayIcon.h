@@ -23,7 +23,11 @@ using TMouseEvent =
 // shell would not take it. The program keeps these; a test puts a stand-in
 // shell and shorter times here before the icon becomes visible.
 struct TrayShell {
-    std::function<BOOL(DWORD action, NOTIFYICONDATAW* data)> Notify = &::Shell_NotifyIconW;
+    // A lambda, not the function's address: the type information of a
+    // function pointer that std::function keeps would bring in the library's
+    // pointer, function and fundamental type descriptions (2 KB).
+    std::function<BOOL(DWORD action, NOTIFYICONDATAW* data)> Notify =
+        [](DWORD action, NOTIFYICONDATAW* data) { return ::Shell_NotifyIconW(action, data); };
     // After a failed add, another try this often (ms)...
     UINT RetryInterval = 2000;
     // ...for this long (ms); after that only when the taskbar announces itself.

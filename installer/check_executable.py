@@ -11,6 +11,7 @@ to ship:
    settings show, is the loudspeaker of the icon file, image for image;
  - the manifest declares per-monitor DPI awareness, version 2 where the
    system knows it, so that Windows draws nothing of the program stretched.
+ - the size as shipped, stripped of the symbol table, stays within a ceiling.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
 if any failed.
@@ -288,11 +289,42 @@ def check_manifest_dpi(pe, report):
                      f"the manifest's {name} is {found or 'missing'}, not ['{want}']")
 
 
+# The size budget. The release build is 195,584 bytes; the ceiling leaves
+# 25 KB for what is planned (a thread of the program's own, DPI handling, icon
+# images of 20 and 24 pixels: 10 to 25 KB together) and catches a growth like
+# the 28.7 KB that once came in unnoticed with the narrow string library.
+# Raise it only in the commit that needs it, saying why.
+SIZE_CEILING = 216 * 1024
+
+
+def shipped_size(pe):
+    """The file's size as `strip` (and the release build's -s) leaves it:
+    its headers and the sections the program loads, without the debugging
+    sections the static runtime brings into an unstripped MinGW build and
+    without the symbol table."""
+    loaded = [section for section in pe.sections
+              if not section.Name.startswith((b"/", b".debug"))]
+    alignment = pe.OPTIONAL_HEADER.FileAlignment
+    headers = (pe.DOS_HEADER.e_lfanew + 4 + 20 + pe.FILE_HEADER.SizeOfOptionalHeader
+               + 40 * len(loaded))
+    def aligned(size):
+        return -(-size // alignment) * alignment
+    return aligned(headers) + sum(aligned(section.SizeOfRawData) for section in loaded)
+
+
+def check_size(pe, report, ceiling):
+    size = shipped_size(pe)
+    report.check(size <= ceiling, f"size as shipped: {size:,} bytes, ceiling {ceiling:,}",
+                 f"the executable is {size:,} bytes as shipped, over the ceiling of {ceiling:,}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("exe")
     parser.add_argument("--icon", required=True, help="the program's .ico file")
     parser.add_argument("--version", required=True, help="a.b.c.d")
+    parser.add_argument("--max-size", type=int, default=SIZE_CEILING,
+                        help=f"ceiling in bytes (default {SIZE_CEILING})")
     args = parser.parse_args()
     if not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", args.version):
         parser.error(f"the version must have four parts, not {args.version}")
@@ -304,6 +336,7 @@ def main():
     check_version(pe, report, args.version)
     check_icon(pe, report, args.icon)
     check_manifest_dpi(pe, report)
+    check_size(pe, report, args.max_size)
     if report.failures:
         print(f"{args.exe} is not fit to ship: {report.failures} problem(s)")
         return 1

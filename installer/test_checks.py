@@ -14,6 +14,7 @@ The bad files, made in a scratch folder:
  - a copy of tunewell.exe whose version block lost its fixed part's
    signature and one of its names;
  - tunewell.exe against an icon file of one image;
+ - tunewell.exe against a size ceiling one byte below its size as shipped;
  - a portable archive with the wrong files and a read-me in Unix lines.
 
     /usr/bin/python3 test_checks.py --exe tunewell.exe --floor twfloor.exe
@@ -30,7 +31,7 @@ import sys
 import zipfile
 
 from check_executable import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, pefile, resource_bytes,
-                              resource_entries)
+                              resource_entries, shipped_size)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HARDENING_FLAGS = 0x0020 | 0x0040 | 0x0100 | 0x8000
@@ -258,6 +259,11 @@ def main():
         ("an icon file of another image count",
          [check_exe, args.exe, "--icon", small_icon, *version], [
              r"^the first icon group has \d+ images, .*one-image\.ico 1$",
+         ]),
+        ("a size ceiling one byte below the program's",
+         [check_exe, args.exe, *icon, *version,
+          "--max-size", str(shipped_size(pefile.PE(args.exe, fast_load=True)) - 1)], [
+             r"^the executable is [\d,]+ bytes as shipped, over the ceiling of [\d,]+$",
          ]),
         ("the bad packages", [check_packages, "--zip", archive, "--setup", spoiled,
                               "--exe", args.exe, "--help-file", args.icon], [

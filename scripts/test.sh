@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, checks the shell scripts
-# with shellcheck, builds both trees, runs the native tests, starts the Wine bench (virtual display and prefix) once, runs
-# the Windows build's tests under Wine (the whole-program tests, then the
-# Windows test kit with the component tests and the driver), prints a summary and stops everything it started. Exits non-zero on
-# any failure.
+# with shellcheck, builds the three trees (native, Windows, clang) side by
+# side, runs the native tests, starts the Wine bench (virtual display and
+# prefix) once, runs the Windows build's tests under Wine (the whole-program
+# tests, then the Windows test kit with the component tests and the driver),
+# prints a summary and stops everything it started. Exits non-zero on any
+# failure.
 set -uo pipefail
 exec </dev/null
 
@@ -92,44 +94,74 @@ if ! bash scripts/deps.sh; then
     exit 1
 fi
 
-echo "=== shellcheck"
 # Every shell script of the repository, with the settings of .shellcheckrc;
-# warnings and errors fail, notes of style do not.
+# warnings and errors fail, notes of style do not. It takes a core for most
+# of a minute, so it runs beside the build; its result comes after it.
 shell_scripts=()
 while IFS= read -r -d '' script; do shell_scripts+=("$script"); done < <(
     find . \( -path ./build -o -path ./dist -o -path ./out -o -path ./.git \) -prune -o \
         -type f -name '*.sh' -print0 | sort -z)
-if shellcheck --severity=warning --format=gcc "${shell_scripts[@]}" 2>&1 | tee "$logs/shellcheck.log"; then
-    echo "shellcheck: ${#shell_scripts[@]} scripts clean"
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-    failures+=("shellcheck (see $logs/shellcheck.log)")
-fi
+echo "=== shellcheck, beside the build (log: $logs/shellcheck.log)"
+shellcheck --severity=warning --format=gcc "${shell_scripts[@]}" >"$logs/shellcheck.log" 2>&1 &
+shellcheck_pid=$!
 
-echo "=== build"
-if ! bash scripts/build.sh; then
-    failures+=("the build")
-    failed=$((failed + 1))
-    summary
-    exit 1
-fi
-
-echo "=== clang build"
 # The program and the benchmark's programs once more with clang and lld, for
 # the same target and with warnings as errors, in a tree of their own: what
 # only GCC accepts fails here. The program it makes must pass the release
-# checks of hardening, version information and icon too.
+# checks of hardening, version information and icon too. It is built while
+# the other two trees are and the native tests run, and must be done before
+# the Windows tests start, which want the machine to themselves.
 clang_log=$logs/clang-build.log
 clang_start=$SECONDS
-if {
+echo "=== clang build, beside the others (log: $clang_log)"
+# A process group of its own, so that an interrupted run stops all of it.
+set -m
+{
     cmake -S . -B build/clang -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64-x86_64.cmake &&
         cmake --build build/clang -j "${JOBS:-2}" \
             --target tunewell twfloor twfloor-libs twstopwatch &&
         ctest --test-dir build/clang -R '^release\.executable$' --no-tests=error \
             --output-on-failure
-} >"$clang_log" 2>&1; then
+} >"$clang_log" 2>&1 &
+clang_pid=$!
+set +m
+stop_helpers() {
+    [ -z "$clang_pid" ] || kill -TERM -- "-$clang_pid" 2>/dev/null || true
+    [ -z "$shellcheck_pid" ] || kill -TERM "$shellcheck_pid" 2>/dev/null || true
+}
+trap stop_helpers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "=== build"
+build_start=$SECONDS
+if ! bash scripts/build.sh; then
+    failures+=("the build")
+    failed=$((failed + 1))
+    summary
+    exit 1
+fi
+echo "built both trees in $((SECONDS - build_start)) s"
+
+echo "=== shellcheck"
+if wait "$shellcheck_pid"; then
+    echo "shellcheck: ${#shell_scripts[@]} scripts clean"
+    passed=$((passed + 1))
+else
+    cat "$logs/shellcheck.log"
+    failed=$((failed + 1))
+    failures+=("shellcheck (see $logs/shellcheck.log)")
+fi
+shellcheck_pid=
+
+# The native tests are independent processes: two at a time.
+native_start=$SECONDS
+run_ctest build/native native -j "${JOBS:-2}"
+echo "native tests in $((SECONDS - native_start)) s"
+
+echo "=== clang build"
+if wait "$clang_pid"; then
     passed=$((passed + 1))
     echo "built with clang in $((SECONDS - clang_start)) s: build/clang/tunewell.exe"
 else
@@ -137,8 +169,7 @@ else
     failed=$((failed + 1))
     failures+=("the clang build (log: $clang_log)")
 fi
-
-run_ctest build/native native
+clang_pid=
 
 echo "=== Wine bench"
 # shellcheck source=winebench.sh

@@ -107,7 +107,8 @@ bench_prepare_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     timeout 30 wineserver -w >/dev/null 2>&1 || true
     if bench_prefix_ready; then
-        return 0
+        bench_quiet_crashes
+        return
     fi
     local started
     started=$(bench_now)
@@ -127,7 +128,26 @@ bench_prepare_prefix() {
     }
     wineserver -w
     touch "$BENCH_PREFIX/.tunewell-bench"
+    bench_quiet_crashes || return 1
     bench_log "prefix ready in $(bench_since "$started") s"
+}
+
+# A program that crashes in the prefix ends at once, its failure reported,
+# instead of waiting in the crash dialog of Wine's debugger for a click that
+# never comes until the test's time-out: without the dialog the debugger
+# writes the backtrace to the program's error output and ends it. (Without a
+# debugger in AeDebug, Wine starts the same one.) Once per prefix.
+bench_quiet_crashes() {
+    local marker=$BENCH_PREFIX/.tunewell-no-crash-dialog reg=$BENCH_RUN/no-crash-dialog.reg
+    [ -f "$marker" ] && return 0
+    printf '%s\r\n' 'REGEDIT4' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$reg"
+    if ! wine reg import "Z:${reg//\//\\}" >"$BENCH_RUN/no-crash-dialog.log" 2>&1; then
+        bench_log "could not turn off the crash dialog; see $BENCH_RUN/no-crash-dialog.log"
+        return 1
+    fi
+    wineserver -w
+    touch "$marker"
 }
 
 bench_set_windows_version() { # EXE VERSION (winxp, win7, win10, ...)

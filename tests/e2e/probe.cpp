@@ -119,6 +119,8 @@
 //                                   time to its handling, T the tick count then
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
+//   crash                           ends in an unhandled access violation, as a test program
+//                                   with a fault does
 //   show-msgbox CAPTION TEXT [FLAGS]
 //                                   MessageBoxW with those texts (\r, \n, \t unescaped) and
 //                                   MB_ flags; prints "result ID" when it is closed
@@ -1699,6 +1701,12 @@ int ShowMsgBoxCommand(const Options& options)
     return 0;
 }
 
+[[noreturn]] int CrashCommand()
+{
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    std::abort();
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -1744,5 +1752,6 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
     if (command == L"fmtmsg") return FmtMsgCommand(options);
     if (command == L"syscolor") return SysColorCommand(options);
+    if (command == L"crash") return CrashCommand();
     return Usage();
 }

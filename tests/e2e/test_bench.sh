@@ -2,11 +2,21 @@
 # The bench itself, checked with twprobe's own windows so that a failure here
 # points at the bench and not at the program: the virtual desktop and its
 # notification area, pointer, wheel and keyboard input through X, hot keys,
-# message boxes and the screen readings the other tests rely on.
+# message boxes, the screen readings the other tests rely on, and a crash
+# that ends its program at once.
 source "$(dirname "$0")/lib.sh"
 
 # The virtual desktop.
 assert_contains "desktop 1280 800" "$(probe screen)" "desktop"
+
+# A program that crashes ends at once and fails: no crash dialog of Wine's
+# debugger holds it until the test's time-out.
+crash_started=$(tw_now_ms)
+crash_rc=0
+timeout 60 wine "$TW_PROBE" crash >"$TW_ART/crash.log" 2>&1 || crash_rc=$?
+[ "$crash_rc" != 124 ] || fail "a crashing program still ran after 60 s: Wine's crash debugger holds it"
+assert_num "$crash_rc" -ne 0 "exit code of a crashing program"
+note "a crashing program ended in $(($(tw_now_ms) - crash_started)) ms with exit code $crash_rc"
 
 # A window of another program in front, with the wheel and a posted wheel message.
 helper_start window.log window 300

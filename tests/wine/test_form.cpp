@@ -1,6 +1,7 @@
 // The program's own form against real Win32: where ShowNear puts the popup
 // when the taskbar takes the left or the top of the screen, and what the
-// meter shows when the program starts with a volume above step 100.
+// meter shows when the program starts with a volume above step 100, and the
+// times of the icon's tries after a refused add.
 
 #include "app/Unit1.h"
 #include "audio/CoreAudioIds.h"
@@ -91,6 +92,16 @@ protected:
     DWORD cookie_ = 0;
     TTunewellForm* form_ = nullptr;
 };
+
+// The icon the program ships with tries again every 2 s for two minutes after
+// a refused add: the tests of the tries shorten both, so the program's own
+// values are read here.
+TEST_F(TunewellFormTest, IconTriesAgainEveryTwoSecondsForTwoMinutes)
+{
+    ASSERT_NE(form_->TrayIcon, nullptr);
+    EXPECT_EQ(form_->TrayIcon->Shell.RetryInterval, 2000u);
+    EXPECT_EQ(form_->TrayIcon->Shell.RetryFor, 120000u);
+}
 
 // Puts the work area back however the test ends.
 class WorkAreaRestorer {

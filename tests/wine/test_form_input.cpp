@@ -118,6 +118,19 @@ protected:
             << "the horizontal wheel did not reach the window under the cursor";
     }
 
+    // Puts the cursor at (x, y) and waits until the system reports it there:
+    // an event injected before the move has taken effect carries the old
+    // position.
+    static bool MoveCursor(int x, int y)
+    {
+        if (!::SetCursorPos(x, y))
+            return false;
+        return PumpUntil([&] {
+            POINT p{};
+            return ::GetCursorPos(&p) && p.x == x && p.y == y;
+        });
+    }
+
     std::unique_ptr<fw::TApplication> app;
     std::vector<Seen> seen;
 };
@@ -127,7 +140,7 @@ TEST_F(FormInput, ShownFormTakesEachVerticalNotchWhereverTheCursorIs)
     auto* form = app->CreateForm<fw::TForm>();
     form->SetBounds(100, 100, 26, 163);
     UnderCursorWindow under(500, 300, 200, 200);
-    ASSERT_TRUE(::SetCursorPos(600, 400));
+    ASSERT_TRUE(MoveCursor(600, 400)) << "the cursor did not come to 600,400";
     form->Show();
     form->TakeWheel();
     form->TakeWheel(); // one hook, however often it is asked for
@@ -160,7 +173,7 @@ TEST_F(FormInput, ShownFormTakesEachVerticalNotchWhereverTheCursorIs)
 TEST_F(FormInput, HiddenOrDestroyedFormLeavesTheWheelToTheWindowUnderTheCursor)
 {
     UnderCursorWindow under(500, 300, 200, 200);
-    ASSERT_TRUE(::SetCursorPos(600, 400));
+    ASSERT_TRUE(MoveCursor(600, 400)) << "the cursor did not come to 600,400";
     auto form = std::make_unique<fw::TForm>(app.get());
     form->SetBounds(100, 100, 26, 163);
     HWND formWnd = form->Handle();
@@ -197,7 +210,7 @@ TEST_F(FormInput, FormShownByTheFrameworkAloneTakesNoWheel)
     auto* form = app->CreateForm<fw::TForm>();
     form->SetBounds(-60, 114, 26, 163);
     UnderCursorWindow under(500, 300, 200, 200);
-    ASSERT_TRUE(::SetCursorPos(600, 400));
+    ASSERT_TRUE(MoveCursor(600, 400)) << "the cursor did not come to 600,400";
     form->Show();
     EXPECT_FALSE(form->TakesWheel());
     Inject({Wheel(MOUSEEVENTF_WHEEL, 120)});
@@ -490,7 +503,7 @@ TEST_F(FormInput, MenuOwnerIsInFrontWhileOpenAndGetsAWmNullAfter)
     timer->SetEnabled(false);
     EXPECT_TRUE(closed) << "the menu did not open";
     EXPECT_EQ(inFront, app->Handle()) << "the menu's owner was not the foreground window";
-    EXPECT_TRUE(PumpUntil([&] { return !nulls.empty(); }, 2000)) << "no WM_NULL after the menu";
+    ASSERT_TRUE(PumpUntil([&] { return !nulls.empty(); }, 2000)) << "no WM_NULL after the menu";
     EXPECT_EQ(nulls.front(), app->Handle());
 }
 

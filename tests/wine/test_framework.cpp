@@ -314,9 +314,11 @@ struct StandInShell {
     std::vector<std::string> calls;
     // The width of the icon each add or modify the shell took carried.
     std::vector<int> iconSizes;
+    std::vector<DWORD> ticks; // when each call came
 
     BOOL Notify(DWORD action, NOTIFYICONDATAW* data)
     {
+        ticks.push_back(::GetTickCount());
         bool ok = false;
         if (action == NIM_ADD && refusals > 0) {
             --refusals;
@@ -386,6 +388,7 @@ TEST_F(Framework, TrayIconTriesAgainUntilTheShellHasIt)
         EXPECT_EQ(shell.tip, L"Tunewell\rDouble click for menu.");
         EXPECT_FALSE(RetryTimerRuns(*icon)) << "the timer runs on with the icon in";
         icon.reset();
+        ASSERT_FALSE(shell.calls.empty());
         EXPECT_EQ(shell.calls.back(), "delete+");
     }
 }
@@ -405,7 +408,9 @@ TEST_F(Framework, TrayIconGivesUpTryingAndWaitsForTheTaskbar)
         tries = shell.calls.size();
         return tries == before;
     }, 10000)) << "the tries went on";
-    EXPECT_GE(tries, 3u) << "no try after the first add";
+    ASSERT_GE(tries, 3u) << "no try after the first add";
+    // They go on for the whole time given, not for a part of it.
+    EXPECT_GE(shell.ticks[tries - 1] - shell.ticks[0], 300u) << "the tries stopped early";
     EXPECT_FALSE(icon->Added());
     EXPECT_FALSE(RetryTimerRuns(*icon));
 
@@ -413,6 +418,7 @@ TEST_F(Framework, TrayIconGivesUpTryingAndWaitsForTheTaskbar)
     shell.refusals = 0;
     ::SendMessageW(icon->CallbackWindow(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(icon->Added());
+    ASSERT_GE(shell.calls.size(), tries);
     const std::vector<std::string> after(shell.calls.begin() + static_cast<std::ptrdiff_t>(tries),
                                          shell.calls.end());
     EXPECT_EQ(after, (std::vector<std::string>{"modify-", "add+"}));
