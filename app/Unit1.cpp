@@ -101,6 +101,9 @@ TTunewellForm::TTunewellForm(fw::TComponent* owner) : fw::TForm(owner)
 {
     using namespace std::placeholders;
     TunewellForm = this;
+    // A new form starts at its design size, with no icon loaded yet.
+    PopupScale = 0;
+    TrayIconSize = 0;
     SetLoading(true);
 
     // The stored design.

@@ -179,9 +179,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 export TW_PROBE=$root/build/win/tests/e2e/twprobe.exe
 if BENCH_TRAP=0 bench_start; then
-    # The component tests run from the kit, not here as well.
-    run_ctest build/win windows -LE '^wine$'
+    # The component tests run from the kit, not here as well. The kit comes
+    # first: its tests expect the desktop as a fresh bench leaves it, without
+    # a button or the pointer left anywhere by a whole-program test.
     run_kit
+    run_ctest build/win windows -LE '^wine$'
     if [ "$failed" != 0 ] && [ -d build/win/e2e-artifacts ]; then
         echo "screenshots and logs of the whole-program tests: $root/build/win/e2e-artifacts"
     fi

@@ -545,6 +545,12 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
     auto* cover = fw::TComponent::Create<PlainControl>(form);
     cover->SetParent(form);
     cover->SetBounds(0, 30, 60, 70);
+    // The mouse away from the form, wherever an earlier test left it.
+    ::SetCursorPos(20, 20);
+    ASSERT_TRUE(PumpUntil([] {
+        POINT p{};
+        return ::GetCursorPos(&p) && p.x == 20 && p.y == 20;
+    }, 5000));
     form->Show();
     PumpFor(100);
     EXPECT_EQ(FindTooltipOf(form->Handle()), nullptr)
