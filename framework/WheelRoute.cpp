@@ -4,23 +4,34 @@
 #include "framework/WheelHook.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace fw {
 
 namespace {
 
-constexpr UINT kInstall = WM_APP + 1; // lParam: the Request to copy
-constexpr UINT kSetArea = WM_APP + 2; // lParam: the IconArea to copy
+// A request's lParam is a Request the hook thread takes over and frees: an
+// answer that comes too late leaves the request queued there, and it must not
+// point into the asking thread's stack by then.
+constexpr UINT kInstall = WM_APP + 1;
+constexpr UINT kSetArea = WM_APP + 2; // only the Request's Icon counts
 constexpr UINT kRemove = WM_APP + 3;
 constexpr UINT kEnd = WM_APP + 4;
 constexpr wchar_t kControlClass[] = L"TunewellWheelRoute";
 // An answer the hook thread owes takes far less: it does nothing else.
 constexpr UINT kAnswerTimeoutMs = 5000;
 
-struct Request {
+} // namespace
+
+struct WheelRoute::Request {
     HWND Target;
     IconArea Icon;
 };
+
+namespace {
+
+using Request = WheelRoute::Request;
 
 // The hook thread's own state; only that thread reads or writes it, and the
 // hook procedure, which gets no argument of its own, finds it here.
@@ -69,7 +80,7 @@ LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     HookState* state = hookState;
     switch (msg) {
     case kInstall: {
-        const auto* request = reinterpret_cast<const Request*>(lParam);
+        const std::unique_ptr<Request> request(reinterpret_cast<Request*>(lParam));
         state->Icon = request->Icon;
         if (!state->Hook)
             state->Hook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &HookProc,
@@ -77,9 +88,11 @@ LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
         state->Target = state->Hook ? request->Target : nullptr;
         return state->Hook ? 1 : 0;
     }
-    case kSetArea:
-        state->Icon = *reinterpret_cast<const IconArea*>(lParam);
+    case kSetArea: {
+        const std::unique_ptr<Request> request(reinterpret_cast<Request*>(lParam));
+        state->Icon = request->Icon;
         return 1;
+    }
     case kRemove:
         state->Hook.reset();
         state->Target = nullptr;
@@ -154,28 +167,35 @@ bool WheelRoute::Start() noexcept
     return control_ != nullptr;
 }
 
-bool WheelRoute::Ask(UINT request, const void* data) noexcept
+bool WheelRoute::Ask(UINT request, Request* data) noexcept
 {
     // SMTO_BLOCK: no other message of this thread is handled meanwhile, so
     // nothing can come in between a hide and the hook's removal.
     DWORD_PTR answer = 0;
-    return ::SendMessageTimeoutW(control_, request, 0, reinterpret_cast<LPARAM>(data),
-                                 SMTO_BLOCK, kAnswerTimeoutMs, &answer) != 0 &&
-           answer != 0;
+    if (::SendMessageTimeoutW(control_, request, 0, reinterpret_cast<LPARAM>(data), SMTO_BLOCK,
+                              kAnswerTimeoutMs, &answer) != 0)
+        return answer != 0;
+    // Timed out, the request still waits in the hook thread's queue, which
+    // frees it when it comes to it; any other failure never delivered it.
+    if (::GetLastError() != ERROR_TIMEOUT)
+        delete data;
+    return false;
 }
 
 void WheelRoute::Install(HWND target, const IconArea& icon) noexcept
 {
     if (!Start())
         return;
-    const Request request{target, icon};
-    installed_ = Ask(kInstall, &request);
+    auto* request = new (std::nothrow) Request{target, icon};
+    installed_ = request && Ask(kInstall, request);
 }
 
 void WheelRoute::SetIconArea(const IconArea& icon) noexcept
 {
-    if (installed_)
-        Ask(kSetArea, &icon);
+    if (!installed_)
+        return;
+    if (auto* request = new (std::nothrow) Request{nullptr, icon})
+        Ask(kSetArea, request);
 }
 
 void WheelRoute::Remove() noexcept

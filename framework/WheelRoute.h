@@ -58,9 +58,15 @@ public:
     // The hook thread's id while it runs; 0 before it started and after End.
     DWORD ThreadId() const noexcept { return threadId_; }
 
+    // What a request to the hook thread carries; the thread's own code
+    // reads it.
+    struct Request;
+
 private:
     bool Start() noexcept;
-    bool Ask(UINT request, const void* data) noexcept;
+    // Sends the hook thread a request and waits for its answer; the thread
+    // takes DATA over (nullptr for none).
+    bool Ask(UINT request, Request* data) noexcept;
 
     UniqueKernelHandle thread_;
     DWORD threadId_ = 0;
