@@ -145,6 +145,7 @@
 #                                an empty log (the test fails if it cannot be had)
 #   device_log                   its call log (fakeaudioctl log), one call a line
 #   device_current               its current step
+#   device_field NAME            one field of its state (current, count, calls, muted, busy, ...)
 #   wait_current N [SECONDS]     until the current step is N (default 20 s)
 #   wait_steps SECONDS N         until the current step has moved N steps from
 #                                STEP_BASE (set it first: STEP_BASE=$(device_current))
@@ -906,7 +907,9 @@ device_log() {
     tr -d '\r' <<<"$log"
 }
 
-device_current() { fakeaudio get | tr -d '\r' | sed -n 's/^current=\([0-9]*\) .*/\1/p'; }
+# One NAME=N field of the device's state, as fakeaudioctl get prints it.
+device_field() { fakeaudio get | tr -d '\r' | tr ' ' '\n' | sed -n "s/^$1=\\([0-9]*\\)$/\\1/p"; } # NAME
+device_current() { device_field current; }
 
 wait_current() { # N [SECONDS]
     wait_value "${2:-20}" "$1" device_current

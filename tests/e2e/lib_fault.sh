@@ -60,7 +60,7 @@ fault_hover() {
 
 # --- the simulated device --------------------------------------------------------
 
-device_calls() { fakeaudio get | tr -d '\r' | sed -n 's/.* calls=\([0-9]*\).*/\1/p'; }
+device_calls() { device_field calls; }
 
 read_sequence() {
     device_log | awk '$1 == "GetVolumeStepInfo" && $4 == "failed" { n++ } $1 == "(fakeaudioctl" { print }

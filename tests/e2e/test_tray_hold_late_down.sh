@@ -106,7 +106,6 @@ MOUSE_LOG=$HELPER_LOG
 at_exit helper_stop "$MOUSE_PID"
 helper_wait "$MOUSE_LOG" 'hwnd 0x.*' 30
 popup_visible || hover_icon "$x" "$y"
-device_field() { fakeaudio get | tr -d '\r' | sed -n "s/.* $1=\([0-9]*\).*/\1/p"; } # NAME
 steps_under_way() { device_field busy; }
 fakeaudio delay 1500 >/dev/null || fail "fakeaudioctl delay failed"
 at_exit fakeaudio delay 0

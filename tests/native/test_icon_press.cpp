@@ -1,5 +1,6 @@
 #include "framework/IconPress.h"
 #include "tests/native/CaseName.h"
+#include "tests/native/MouseMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,7 @@ TEST(IconPress, NoTaskbarNoRectangle)
 
 // --- which hold a press starts ---------------------------------------------------
 
-constexpr std::uint32_t kMouseMove = 0x0200;
-constexpr std::uint32_t kLButtonDown = 0x0201;
-constexpr std::uint32_t kLButtonUp = 0x0202;
-constexpr std::uint32_t kRButtonDown = 0x0204;
-constexpr std::uint32_t kMButtonDown = 0x0207;
-constexpr std::uint32_t kXButtonDown = 0x020B;
-constexpr std::uint32_t kLButtonDblClk = 0x0203;
-constexpr std::uint32_t kWheel = 0x020A;
+using namespace twtest; // the mouse messages
 
 const IconArea kRectArea{IconAreaKind::Rect, kIcon};
 const IconArea kMovePoint{IconAreaKind::MovePoint, {1810, 1050, 1811, 1051}};

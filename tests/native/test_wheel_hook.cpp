@@ -1,6 +1,7 @@
 #include "framework/WheelHook.h"
 #include "input/MessageHook.h"
 #include "tests/native/CaseName.h"
+#include "tests/native/MouseMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ using fw::WheelHookAction;
 // The message the hook posts is the one the application's message hook steps on.
 static_assert(fw::kMouseWheelMessage == input::kMouseWheelMessage);
 
-constexpr std::uint32_t kMouseMove = 0x0200;
-constexpr std::uint32_t kLButtonDown = 0x0201;
-constexpr std::uint32_t kLButtonUp = 0x0202;
-constexpr std::uint32_t kRButtonDown = 0x0204;
-constexpr std::uint32_t kMButtonDown = 0x0207;
-constexpr std::uint32_t kXButtonDown = 0x020B;
+using namespace twtest; // the mouse messages
 
 // mouseData as the hook gets it for a wheel event: the signed distance in the
 // high word, the low word unused.
