@@ -114,12 +114,15 @@ unix_pid() { # NAME.exe
     local dir pid first
     for dir in /proc/[0-9]*; do
         pid=${dir#/proc/}
-        first=$({ tr '\0' '\n' <"$dir/cmdline" | head -n 1; } 2>/dev/null) || continue
+        # The command line's first NUL-terminated word, read without a pipe.
+        first=
+        IFS= read -r -d '' first 2>/dev/null <"$dir/cmdline" || true
+        [ -n "$first" ] || continue
         case "${first,,}" in
             *"\\${1,,}" | *"/${1,,}") ;;
             *) continue ;;
         esac
-        if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$BENCH_PREFIX"; then
+        if grep -qzxF "WINEPREFIX=$BENCH_PREFIX" "$dir/environ" 2>/dev/null; then
             echo "$pid"
             return 0
         fi
@@ -201,7 +204,7 @@ declare -A values=()
 add() { values[$1]+="$2 "; } # FIGURE_PROGRAM VALUE
 last() { local v; read -r -a v <<<"${values[$1]}"; echo "${v[-1]}"; }
 med() { local v; read -r -a v <<<"${values[$1]:-}"; median "${v[@]}"; }
-least() { tr ' ' '\n' <<<"${values[$1]:-}" | sed '/^$/d' | sort -g | head -n 1; }
+least() { tr ' ' '\n' <<<"${values[$1]:-}" | sed '/^$/d' | sort -g | sed -n 1p; }
 greatest() { tr ' ' '\n' <<<"${values[$1]:-}" | sed '/^$/d' | sort -g | tail -n 1; }
 
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }

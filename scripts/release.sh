@@ -128,7 +128,7 @@ setup_signing() {
 # osslsigncode verify on the three signed files.
 verify_signatures() {
     local setup_file file log=$build/verify.log
-    setup_file=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' | head -n 1)
+    setup_file=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)
     echo "[release] verifying the signatures"
     for file in "$build/tunewell.exe" "$TUNEWELL_SIGN_KEEP/uninstall.exe" "$setup_file"; do
         if ! bash "$root/installer/sign.sh" --verify "$file" >"$log" 2>&1; then
@@ -175,10 +175,10 @@ write_toolchain() {
         fi
         echo
         echo "Tools:"
-        echo "  $(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
-        echo "  $(x86_64-w64-mingw32-ld --version | head -n 1)"
+        echo "  $(x86_64-w64-mingw32-g++-posix --version | sed -n 1p)"
+        echo "  $(x86_64-w64-mingw32-ld --version | sed -n 1p)"
         echo "  makensis $(makensis -VERSION)"
-        echo "  $(cmake --version | head -n 1)"
+        echo "  $(cmake --version | sed -n 1p)"
         echo "  ninja $(ninja --version)"
         echo "  $(/usr/bin/python3 --version)"
     } >"$dist/TOOLCHAIN.txt"
@@ -187,8 +187,8 @@ write_toolchain() {
 # --- The package managers' manifests -----------------------------------------
 write_manifests() {
     local setup_file portable_file
-    setup_file=$(find "$dist" -maxdepth 1 -name 'tunewell-*-setup.exe' | head -n 1)
-    portable_file=$(find "$dist" -maxdepth 1 -name 'tunewell-*-portable.zip' | head -n 1)
+    setup_file=$(find "$dist" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)
+    portable_file=$(find "$dist" -maxdepth 1 -name 'tunewell-*-portable.zip' -print -quit)
     echo "[release] writing the winget and Scoop manifests"
     /usr/bin/python3 -B "$root/installer/make_manifests.py" --exe "$build/tunewell.exe" \
         --setup "$setup_file" --zip "$portable_file" --nsi "$root/installer/tunewell.nsi" \
@@ -340,14 +340,14 @@ if [ "$wine_tests" = 1 ]; then
     ctest --test-dir "$build" -R '^e2e\.(install|help_viewer)$' --output-on-failure
 fi
 
-setup=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' | head -n 1)
-portable=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-portable.zip' | head -n 1)
+setup=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)
+portable=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-portable.zip' -print -quit)
 if [ -z "$setup" ] || [ -z "$portable" ]; then
     echo "release: the build made no installer or no portable archive" >&2
     exit 1
 fi
 
-test_kit=$(find "$build/tests/kit" -maxdepth 1 -name 'tunewell-*-windows-tests.zip' | head -n 1)
+test_kit=$(find "$build/tests/kit" -maxdepth 1 -name 'tunewell-*-windows-tests.zip' -print -quit)
 if [ -z "$test_kit" ]; then
     echo "release: the build made no Windows test kit" >&2
     exit 1

@@ -56,7 +56,7 @@ run_ctest() { # BUILD_DIR LABEL [CTEST_ARGS...]
 run_kit() {
     local log=$logs/windows-tests-kit.log out=$root/build/win/kit-run zip line
     echo "=== Windows test kit"
-    zip=$(find build/win/tests/kit -maxdepth 1 -name 'tunewell-*-windows-tests.zip' 2>/dev/null | head -n 1)
+    zip=$(find build/win/tests/kit -maxdepth 1 -name 'tunewell-*-windows-tests.zip' -print -quit 2>/dev/null)
     if [ -z "$zip" ]; then
         failed=$((failed + 1))
         failures+=("kit: no tunewell-*-windows-tests.zip in build/win/tests/kit")

@@ -54,7 +54,7 @@ bench_probe_path() {
 # Not from the prefix, nor from the copies the test kit's runs unpack.
 bench_find_built() { # NAME: path of a file the Windows build made, or nothing
     find "$BENCH_BUILD" \( -path "$BENCH_PREFIX" -o -path "$BENCH_BUILD/kit-run" \
-        -o -path "$BENCH_BUILD/e2e-artifacts" \) -prune -o -name "$1" -type f -print 2>/dev/null | head -n 1
+        -o -path "$BENCH_BUILD/e2e-artifacts" \) -prune -o -name "$1" -type f -print -quit 2>/dev/null
 }
 
 bench_env() {

@@ -86,7 +86,7 @@ for name in ProgramStarts HoverShowsThePopupAboveTheIcon OneNotchMakesOneStep Te
     LeftHoldStepsUp RightHoldStepsDown MovingAwayHidesThePopup NotchWithThePopupHiddenMakesNoStep \
     AltNumPadPlusStepsUp AltNumPadMinusStepsDown DoubleClickOpensTheMenu EscapeClosesTheMenu \
     SecondDoubleClickOpensTheMenuAgain ExitEndsWithCodeZero ExitFreesBothHotKeys; do
-    if tr -d '\r' <"$summary" | grep -qx "PASSED  Driver\.$name"; then
+    if grep -qxE "PASSED  Driver\\.$name"$'\r?' "$summary"; then
         check ok "driver: $name"
     else
         check FAIL "driver: $name not passed"
