@@ -8,7 +8,10 @@
 #include <mmdeviceapi.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwchar>
+#include <iterator>
 
 namespace fakeaudio {
 
@@ -209,6 +212,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 };
 
+// The one device's endpoint ID, in the form Windows gives its devices' IDs, so
+// that a tool can find it again by it (the test kit puts its sound back so).
+constexpr wchar_t DeviceId[] = L"{0.0.0.00000000}.{8e0f7a54-3b1d-4c2e-9f65-54756e657765}";
+
 class Device final : public Object<IMMDevice> {
 public:
     Device() noexcept : Object(audio::IID_IMMDevice) {}
@@ -239,7 +246,16 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override
+    {
+        if (id == nullptr)
+            return E_POINTER;
+        *id = static_cast<LPWSTR>(::CoTaskMemAlloc(sizeof(DeviceId)));
+        if (*id == nullptr)
+            return E_OUTOFMEMORY;
+        std::copy(std::begin(DeviceId), std::end(DeviceId), *id);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetState(DWORD* deviceState) override
     {
         if (deviceState == nullptr)
@@ -271,7 +287,21 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override { return E_NOTIMPL; }
+    // The one device, by its ID, unless the device is made to be missing.
+    HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override
+    {
+        if (id == nullptr || device == nullptr)
+            return E_POINTER;
+        *device = nullptr;
+        return WithState([&](SharedState& state) {
+            if (state.Fail == FailMode::NoDevice)
+                return Fail(state);
+            if (std::wcscmp(id, DeviceId) != 0)
+                return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+            *device = new Device;
+            return S_OK;
+        });
+    }
     HRESULT STDMETHODCALLTYPE RegisterEndpointNotificationCallback(IMMNotificationClient*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient*) override { return E_NOTIMPL; }
 };
