@@ -159,7 +159,7 @@ OwnedKey OpenRunOnce(REGSAM access, bool create)
 
 } // namespace
 
-HRESULT ReadDefaultSound(SoundRecord& sound)
+HRESULT ReadDefaultSound(SoundRecord& sound, bool& found)
 {
     const ComApartment com;
     fw::ComPtr<IMMDeviceEnumerator> enumerator;
@@ -170,6 +170,7 @@ HRESULT ReadDefaultSound(SoundRecord& sound)
         result = enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, device.put());
     if (SUCCEEDED(result) && !device)
         result = E_POINTER;
+    found = SUCCEEDED(result);
     wchar_t* rawId = nullptr;
     if (SUCCEEDED(result))
         result = device->GetId(&rawId);

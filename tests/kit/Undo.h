@@ -16,8 +16,9 @@
 namespace kit {
 
 // The default playback device's ID, level and mute: S_OK, or the first
-// failing call's result.
-HRESULT ReadDefaultSound(SoundRecord& sound);
+// failing call's result. `found` tells a machine without a default playback
+// device from one whose device cannot be read.
+HRESULT ReadDefaultSound(SoundRecord& sound, bool& found);
 // Puts the recorded level and mute back on the device with the recorded ID,
 // whichever device is the default by now.
 HRESULT ApplySound(const SoundRecord& sound);

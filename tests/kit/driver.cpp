@@ -542,13 +542,19 @@ std::string CloseStartupMessage(DWORD pid, const std::function<bool()>& running)
                 said += *c == L'\r' || *c == L'\n' ? ' ' : *c < 128 ? static_cast<char>(*c) : '?';
         }
     }
-    const HWND ok = ::FindWindowExW(box, nullptr, L"Button", nullptr);
-    RECT r{};
-    if (ok && ::GetWindowRect(ok, &r)) {
-        MoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        SendInputs({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+    // A click lost on a busy machine is made again.
+    auto gone = [&] { return !::IsWindow(box) || !::IsWindowVisible(box); };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+        const HWND ok = ::FindWindowExW(box, nullptr, L"Button", nullptr);
+        RECT r{};
+        if (ok && ::GetWindowRect(ok, &r)) {
+            MoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            SendInputs({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+        }
+        PollUntil(10.0, gone);
     }
-    PollUntil(10.0, [&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
+    if (!gone())
+        said += " (the message stayed open after three clicks on its button)";
     return said.empty() ? std::string("(a message without text)") : said;
 }
 
@@ -623,8 +629,13 @@ int Drive(const Options& options)
     }) && running();
     auto visible = [&] { return ::IsWindowVisible(form) != FALSE; };
     if (!up || !PollUntil(20.0, [&] { return !visible(); })) {
+        RECT popup{};
+        RectOf(form, popup);
         Record("ProgramStarts", Outcome::Failed,
-               up ? "the popup stayed up after the start" : "the program's windows did not appear");
+               up ? Format("the popup stayed up after the start, at %ld %ld %ld %ld%s", popup.left, popup.top,
+                           popup.right, popup.bottom,
+                           FindWindowOf(pid, L"#32770", true) ? ", a message of the program open" : "")
+                  : std::string("the program's windows did not appear"));
         ::TerminateProcess(program.get(), 1);
         return 1;
     }

@@ -306,12 +306,9 @@ public:
         return ok;
     }
 
-    void SetJob(HANDLE job, const std::wstring& program)
+    void SetJob(HANDLE job)
     {
-        Locked([&] {
-            job_ = job;
-            program_ = program;
-        });
+        Locked([&] { job_ = job; });
     }
     bool Interrupted() const { return ::InterlockedCompareExchange(&cause_, 0, 0) != 0; }
     Cause Why() const { return static_cast<Cause>(::InterlockedCompareExchange(&cause_, 0, 0)); }
@@ -369,13 +366,6 @@ public:
         return back;
     }
 
-    std::wstring RunningProgram()
-    {
-        std::wstring program;
-        Locked([&] { program = program_; });
-        return program;
-    }
-
 private:
     template <typename F>
     void Locked(F&& f)
@@ -387,7 +377,6 @@ private:
 
     CRITICAL_SECTION lock_{};
     HANDLE job_ = nullptr;
-    std::wstring program_;
     kit::SoundRecord sound_;
     bool recorded_ = false;
     bool undone_ = false;
@@ -487,7 +476,7 @@ struct RunResult {
     DWORD Seconds = 0;
 };
 
-RunResult RunProgram(const std::wstring& kit, const std::wstring& name, std::wstring commandLine,
+RunResult RunProgram(const std::wstring& kit, std::wstring commandLine,
                      const std::wstring& logPath, DWORD timeoutSeconds, bool toConsole)
 {
     RunResult result;
@@ -527,7 +516,7 @@ RunResult RunProgram(const std::wstring& kit, const std::wstring& name, std::wst
     const OwnedHandle processHandle(process.hProcess);
     const OwnedHandle thread(process.hThread);
     ::AssignProcessToJobObject(job.get(), process.hProcess);
-    TheChanges->SetJob(job.get(), name);
+    TheChanges->SetJob(job.get());
     result.Started = true;
     // Interrupted between the start and here: the handler found no job to end.
     if (TheChanges->Interrupted())
@@ -539,7 +528,7 @@ RunResult RunProgram(const std::wstring& kit, const std::wstring& name, std::wst
         ::TerminateJobObject(job.get(), 1);
         ::WaitForSingleObject(process.hProcess, 10000);
     }
-    TheChanges->SetJob(nullptr, std::wstring());
+    TheChanges->SetJob(nullptr);
     ::GetExitCodeProcess(process.hProcess, &result.ExitCode);
     result.Interrupted = TheChanges->EndedByUs(job.get()) || result.ExitCode == StatusControlCExit;
     // Whatever the program left running (the driver's tunewell.exe after a
@@ -571,9 +560,9 @@ kit::ProgramReport Verdict(kit::ProgramReport report, const std::string& name, c
         return kit::FailedProgram(name, "could not be started");
     if (run.Interrupted) {
         // The cases it finished stay; the program is reported as cut short.
-        const std::string why = "interrupted (" +
-                                (TheChanges->Interrupted() ? InterruptedWhy(TheChanges->Why()) : std::string("Ctrl+C")) +
-                                ") after " + std::to_string(run.Seconds) + " s";
+        // Ended by the run's interruption, or by a Ctrl+C of its own.
+        const std::string cause = TheChanges->Interrupted() ? InterruptedWhy(TheChanges->Why()) : "Ctrl+C";
+        const std::string why = "interrupted (" + cause + ") after " + std::to_string(run.Seconds) + " s";
         const kit::ProgramReport cut = kit::FailedProgram(name, why);
         report.Suites.insert(report.Suites.end(), cut.Suites.begin(), cut.Suites.end());
         report.Cases.insert(report.Cases.end(), cut.Cases.begin(), cut.Cases.end());
@@ -685,9 +674,11 @@ bool FinishEarlierUndo(kit::UndoStore& store)
 int UndoOnly()
 {
     Say(L"Tunewell tests: putting back the sound as it was before a run that was cut short.");
+    // A run going on puts back what it changed itself; its record must not
+    // be undone under it.
     RunClaim claim;
-    if (!claim.Take(INFINITE)) {
-        Say(L"Cannot tell whether a run of the tests is going on: nothing was changed.");
+    if (!claim.Take(60000)) {
+        Say(L"A run of the tests is going on: nothing was changed. The next run puts the sound back.");
         return SomeFailed;
     }
     kit::UndoStore store;
@@ -762,12 +753,20 @@ int Run(int argc, wchar_t** argv)
         return NotRun;
 
     // The sound: the default playback device, read before anything changes.
+    // A device that is there but cannot be read could not be put back, and
+    // even the checks that need no sound may step it: then nothing is run.
     kit::SoundRecord sound;
-    const HRESULT readSound = kit::ReadDefaultSound(sound);
-    const bool hasDevice = SUCCEEDED(readSound);
-    if (!hasDevice)
-        Say(L"There is no playback device that can be read (" + Hex(readSound) +
-            L"): the driver's checks that need sound are skipped.");
+    bool hasDevice = false;
+    const HRESULT readSound = kit::ReadDefaultSound(sound, hasDevice);
+    if (!hasDevice) {
+        Say(L"There is no playback device (" + Hex(readSound) + L"): the driver's checks that need sound are "
+            L"skipped.");
+    } else if (FAILED(readSound) && !options.NoDriver) {
+        Say(L"The playback device's level and mute cannot be read (" + Hex(readSound) +
+            L"), so they could not be put back after the driver's steps. Nothing was changed; /nodriver runs "
+            L"the component tests alone.");
+        return NotRun;
+    }
 
     const std::wstring logs = kit + L"logs\\";
     ClearEarlierResults(kit, logs);
@@ -782,10 +781,9 @@ int Run(int argc, wchar_t** argv)
     if (!options.NoDriver) {
         const std::wstring xml = logs + L"icon.xml";
         Say(L"looking for Tunewell's icon ...");
-        const RunResult run = RunProgram(kit, L"twdrive.exe",
-                                         L"\"" + kit + L"twdrive.exe\" --find-icon --junit \"" + xml + L"\" --log \"" +
-                                             logs + L"icon.log\" --device " + device + iconOption,
-                                         std::wstring(), timeout, true);
+        const std::wstring command = L"\"" + kit + L"twdrive.exe\" --find-icon --junit \"" + xml + L"\" --log \"" +
+                                     logs + L"icon.log\" --device " + device + iconOption;
+        const RunResult run = RunProgram(kit, command, std::wstring(), timeout, true);
         kit::ProgramReport report = kit::ParseReport(ReadFileText(xml));
         iconFound = run.Started && !run.TimedOut && !run.Interrupted && run.ExitCode == 0 &&
                     kit::FailedCount({report}) == 0;
@@ -823,8 +821,7 @@ int Run(int argc, wchar_t** argv)
             const std::wstring base = program.substr(0, program.size() - 4);
             const std::wstring xml = logs + base + L".xml";
             Say(L"running " + program + L" ...");
-            const RunResult run = RunProgram(kit, program,
-                                             L"\"" + kit + program + L"\" \"--gtest_output=xml:" + xml + L"\"",
+            const RunResult run = RunProgram(kit, L"\"" + kit + program + L"\" \"--gtest_output=xml:" + xml + L"\"",
                                              logs + base + L".log", timeout, false);
             const kit::ProgramReport report = Verdict(kit::ParseReport(ReadFileText(xml)), Utf8(program), run,
                                                       timeout);
@@ -841,7 +838,7 @@ int Run(int argc, wchar_t** argv)
         const std::wstring command = L"\"" + kit + L"twdrive.exe\" --junit \"" + xml + L"\" --log \"" + logs +
                                      L"twdrive.log\" --device " + device + iconOption;
         Say(L"running twdrive.exe (the whole program, driven as a user) ...");
-        const RunResult run = RunProgram(kit, L"twdrive.exe", command, std::wstring(), timeout, true);
+        const RunResult run = RunProgram(kit, command, std::wstring(), timeout, true);
         const kit::ProgramReport report = Verdict(kit::ParseReport(ReadFileText(xml)), "twdrive.exe", run, timeout);
         Say(L"  twdrive.exe: " + Wide(kit::Totals({report})) + L" in " + Number(run.Seconds) + L" s");
         reports.push_back(report);
@@ -856,9 +853,10 @@ int Run(int argc, wchar_t** argv)
         reports.push_back(kit::FailedProgram("run-tests", "the playback device's level and mute could not be put "
                                                           "back; the next run or sign-in puts them back"));
 
-    std::string summary = "Tunewell tests on " + Utf8(SystemName()) + ", playback device: " +
-                          (hasDevice ? "real, muted during the run" : "none, the checks that need sound skipped") +
-                          "\r\n";
+    const char* deviceUse = options.NoDriver ? "left alone (/nodriver)"
+                            : hasDevice      ? "real, muted during the run"
+                                             : "none, the checks that need sound skipped";
+    std::string summary = "Tunewell tests on " + Utf8(SystemName()) + ", playback device: " + deviceUse + "\r\n";
     for (const kit::ProgramReport& report : reports)
         for (const kit::CaseResult& c : report.Cases) {
             const char* word = c.Result == kit::Outcome::Passed   ? "PASSED  "
