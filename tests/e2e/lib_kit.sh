@@ -34,6 +34,7 @@ KIT_HANG=$TW_BUILD_DIR/tests/kit/kit_hang_tests.exe
 KIT_PLANTED=$TW_BUILD_DIR/tests/kit/kit_planted_tests.exe
 KIT_RUNONCE='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
 KIT_UNDO_VALUE='!TunewellTestKitUndo'
+KIT_CLASS_KEY='HKCU\Software\Classes\CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}'
 KIT=
 KIT_ICON=
 KIT_CMD=
@@ -63,6 +64,8 @@ kit_clean_up() {
     done
     for pid in "${BENCH_PIDS[@]}"; do bench_kill "$pid"; done
     wine reg delete "$KIT_RUNONCE" /v "$KIT_UNDO_VALUE" /f >/dev/null 2>&1
+    # A class key the kit must never write would outlast this test.
+    wine reg delete "$KIT_CLASS_KEY" /f >/dev/null 2>&1
     rm -rf "$(undo_folder)"
     # A button a killed driver held is down for Wine alone, not for the X
     # server: only a release from inside the prefix lets go of it.
@@ -93,19 +96,34 @@ kit_icon_point() {
     note "the icon's point for the driver: $KIT_ICON"
 }
 
+# Under load Wine now and then ends a process before its own code runs: a
+# runner that said nothing at all is run once more (its first line names the
+# kit's folder).
 kit_run() { # LOG ARGS...
-    local log=$TW_ART/$1
+    local log=$TW_ART/$1 attempt
     shift
-    KIT_RC=0
-    (cd "$KIT" && wine cmd /c run-tests.cmd "$@") >"$log" 2>&1 || KIT_RC=$?
+    for attempt in 1 2; do
+        KIT_RC=0
+        (cd "$KIT" && wine cmd /c run-tests.cmd "$@") >"$log" 2>&1 || KIT_RC=$?
+        grep -E '^(Tunewell tests|usage: )' "$log" >/dev/null && break
+        note "run-tests.cmd $*: ended with $KIT_RC before the runner said anything (attempt $attempt)"
+    done
     note "run-tests.cmd $*: exit code $KIT_RC"
 }
 
 kit_start() { # LOG ARGS...
+    local attempt
     KIT_LOG=$TW_ART/$1
     shift
-    BENCH_LAUNCH_CWD=$KIT BENCH_LAUNCH_LOG=$KIT_LOG bench_launch cmd /c run-tests.cmd "$@"
-    KIT_CMD=$BENCH_LAUNCHED_PID
+    _kit_started() { grep '^Tunewell tests' "$KIT_LOG" >/dev/null || ! bench_alive "$KIT_CMD"; }
+    for attempt in 1 2; do
+        BENCH_LAUNCH_CWD=$KIT BENCH_LAUNCH_LOG=$KIT_LOG bench_launch cmd /c run-tests.cmd "$@"
+        KIT_CMD=$BENCH_LAUNCHED_PID
+        wait_for 60 "the runner's first line" _kit_started
+        grep '^Tunewell tests' "$KIT_LOG" >/dev/null && return 0
+        bench_wait_exit "$KIT_CMD" 10
+        note "run-tests.cmd $*: ended before the runner said anything (attempt $attempt)"
+    done
 }
 
 kit_wait_said() { # LINE [SECONDS]

@@ -70,7 +70,8 @@ fakeaudio_reset 51 30
 summary_before=$(kit_summary)
 tw_start
 tw_wait_windows
-kit_run refused-tunewell.log "/icon:$KIT_ICON"
+# (A time-out of its own, so that a run that wrongly goes on ends soon.)
+kit_run refused-tunewell.log "/icon:$KIT_ICON" /timeout:20
 assert_num "$KIT_RC" -eq 2 "exit code beside a running Tunewell"
 assert_contains "Exit it first (double-click its icon, then Exit), then run the tests again. Nothing was changed." \
     "$(tr -d '\r' <"$TW_ART/refused-tunewell.log")"
@@ -87,7 +88,7 @@ entry=$(undo_entry) || fail "no RunOnce entry during the run"
 record=$(cat "$(undo_folder)/undo.txt") || fail "no record during the run"
 # The driver's steps move the level during a run.
 fakeaudio set current 44 >/dev/null
-kit_run second.log "/icon:$KIT_ICON"
+kit_run second.log "/icon:$KIT_ICON" /timeout:20
 assert_num "$KIT_RC" -eq 2 "exit code of a second run"
 assert_contains "Another run of the Tunewell tests is going on on this machine" \
     "$(tr -d '\r' <"$TW_ART/second.log")"
