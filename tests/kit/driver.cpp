@@ -596,6 +596,13 @@ int Drive(const Options& options)
     if (!HotKeysFree())
         Line("note: Alt+NumPad plus or minus is taken by another program (is Tunewell running already?)");
 
+    // The pointer away from the notification area first: an icon that
+    // appears under a resting pointer counts as hovered, and its popup would
+    // stay up. The middle of the primary monitor's work area holds no icon.
+    RECT work{};
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        MoveTo(POINT{(work.left + work.right) / 2, (work.top + work.bottom) / 2});
+
     std::wstring command = L"\"" + options.Exe + L"\"";
     std::wstring folder = options.Exe.substr(0, options.Exe.find_last_of(L"\\/") + 1);
     STARTUPINFOW startup{};
