@@ -11,7 +11,8 @@
 # another run is going on. The device, muted during a run, gets its level and
 # mute back (a device muted before stays muted) after Ctrl+C, after the
 # session's end (WM_ENDSESSION to the runner's hidden window, which Wine never
-# sends itself), and after a kill, from the next run.
+# sends itself), and after a kill, from the next run, on the device recorded:
+# with that one unplugged, the next run waits for it and touches no other.
 source "$(dirname "$0")/lib_kit.sh"
 
 tw_bench
@@ -140,9 +141,25 @@ kit_wait_end 30
 # The runner's job goes with it, as when the session ends.
 wait_until 30 kit_gone hang_tests.exe || fail "the hanging program outlived the killed runner"
 assert_eq "level=44 muted=1" "$(sound)" "the device after the kill"
-undo_entry >/dev/null || fail "no RunOnce entry after the kill"
+entry=$(undo_entry) || fail "no RunOnce entry after the kill"
+record=$(cat "$(undo_folder)/undo.txt") || fail "no record after the kill"
 rm -f "$KIT/hang_tests.exe"
 cp "$KIT_PLANTED" "$KIT/planted_tests.exe"
+# The recorded device unplugged, another one the default: the run finds the
+# recorded one by its ID or not at all, touches the other one and nothing
+# else, and keeps the record for when it is back.
+fakeaudio set device 1 >/dev/null
+fakeaudio set current 20 >/dev/null
+fakeaudio set muted 0 >/dev/null
+kit_run unplugged.log /nodriver
+assert_num "$KIT_RC" -eq 2 "exit code with the recorded device unplugged"
+assert_contains "Connect that device and run the tests again" "$(tr -d '\r' <"$TW_ART/unplugged.log")"
+assert_eq "level=20 muted=0" "$(sound)" "the device plugged in meanwhile"
+assert_eq "$entry" "$(undo_entry)" "the RunOnce entry with the recorded device unplugged"
+assert_eq "$record" "$(cat "$(undo_folder)/undo.txt")" "the record with the recorded device unplugged"
+fakeaudio set device 0 >/dev/null
+fakeaudio set current 44 >/dev/null
+fakeaudio set muted 1 >/dev/null
 kit_run after-kill.log /nodriver
 assert_contains "An earlier run was cut short: the playback device's level and mute are back as they were before it." \
     "$(tr -d '\r' <"$TW_ART/after-kill.log")"

@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cwchar>
-#include <iterator>
+#include <string>
 
 namespace fakeaudio {
 
@@ -212,13 +213,21 @@ public:
     HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 };
 
-// The one device's endpoint ID, in the form Windows gives its devices' IDs, so
-// that a tool can find it again by it (the test kit puts its sound back so).
-constexpr wchar_t DeviceId[] = L"{0.0.0.00000000}.{8e0f7a54-3b1d-4c2e-9f65-54756e657765}";
+// The endpoint ID of the device with that number, in the form Windows gives
+// its devices' IDs, so that a tool can find it again by it (the test kit puts
+// its sound back so).
+std::wstring DeviceId(std::uint32_t number)
+{
+    wchar_t id[64] = {};
+    std::swprintf(id, sizeof id / sizeof id[0], L"{0.0.0.00000000}.{8e0f7a54-3b1d-4c2e-9f65-%012llx}",
+                  0x547576650000ULL + number);
+    return id;
+}
 
+// One device: the one present when it was handed out.
 class Device final : public Object<IMMDevice> {
 public:
-    Device() noexcept : Object(audio::IID_IMMDevice) {}
+    explicit Device(std::uint32_t number) : Object(audio::IID_IMMDevice), id_(DeviceId(number)) {}
 
     HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* parameters, void** object) override
     {
@@ -250,10 +259,10 @@ public:
     {
         if (id == nullptr)
             return E_POINTER;
-        *id = static_cast<LPWSTR>(::CoTaskMemAlloc(sizeof(DeviceId)));
+        *id = static_cast<LPWSTR>(::CoTaskMemAlloc((id_.size() + 1) * sizeof(wchar_t)));
         if (*id == nullptr)
             return E_OUTOFMEMORY;
-        std::copy(std::begin(DeviceId), std::end(DeviceId), *id);
+        std::copy(id_.c_str(), id_.c_str() + id_.size() + 1, *id);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetState(DWORD* deviceState) override
@@ -263,6 +272,9 @@ public:
         *deviceState = DEVICE_STATE_ACTIVE;
         return S_OK;
     }
+
+private:
+    const std::wstring id_;
 };
 
 class Enumerator final : public Object<IMMDeviceEnumerator> {
@@ -279,7 +291,7 @@ public:
                 *device = nullptr;
                 result = Fail(state);
             } else
-                *device = new Device;
+                *device = new Device(state.Device);
             Log(state, CallKind::GetDefaultAudioEndpoint, static_cast<std::uint32_t>(flow),
                 static_cast<std::uint32_t>(role), result);
             return result;
@@ -287,7 +299,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
-    // The one device, by its ID, unless the device is made to be missing.
+    // The device present, by its ID; one unplugged is not found.
     HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override
     {
         if (id == nullptr || device == nullptr)
@@ -296,9 +308,9 @@ public:
         return WithState([&](SharedState& state) {
             if (state.Fail == FailMode::NoDevice)
                 return Fail(state);
-            if (std::wcscmp(id, DeviceId) != 0)
+            if (DeviceId(state.Device) != id)
                 return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-            *device = new Device;
+            *device = new Device(state.Device);
             return S_OK;
         });
     }
