@@ -35,6 +35,8 @@ public:
     std::vector<std::string> log;
     fw::PhysicalKeys buttons;
     bool swapped = false;
+    // Of the monitor under the cursor.
+    std::uint32_t dpi = 96;
 
     // The physical button behind a button code of the icon's events.
     bool& Physical(MouseButton b)
@@ -76,6 +78,7 @@ public:
     }
     fw::PhysicalKeys ButtonsDown() override { return buttons; }
     bool ButtonsSwapped() override { return swapped; }
+    std::uint32_t CursorDpi() override { return dpi; }
 
 private:
     void Step(const char* what)
@@ -163,6 +166,8 @@ struct TrayCase {
     bool timerOn;
     // The user swapped the left and right buttons.
     bool swapped = false;
+    // Of the monitor under the cursor: the distances grow with the scale.
+    std::uint32_t dpi = 96;
 };
 
 const TrayCase kCases[] = {
@@ -178,6 +183,17 @@ const TrayCase kCases[] = {
     {"hover is anchored at the cursor read, shown at the event's point", Failure::None,
      {MoveSeenAt({300, 300}, {100, 100}), Tick(117, 100), Tick(100, 118)},
      "timer+ show 300,300 | timer- timer+ | timer- hide", false, false, false},
+    // The hover's radius grows with the scale of the monitor under the
+    // cursor: 300 x (144/96)^2 = 675 at 150 %, 468.75 at 125 %. Measured at
+    // 96 DPI, 18 px would end the hover at either scale.
+    {"hover at 144 DPI: 18 px (324) and (25,7) (674) stay, 26 px (676) ends", Failure::None,
+     {Move(100, 100), Tick(118, 100), Tick(125, 107), Tick(126, 100)},
+     "timer+ show 100,100 | timer- timer+ | timer- timer+ | timer- hide", false, false, false,
+     false, 144},
+    {"hover at 120 DPI: 18 px (324) and 21 px (441) stay, 22 px (484) ends", Failure::None,
+     {Move(100, 100), Tick(100, 118), Tick(79, 100), Tick(78, 100)},
+     "timer+ show 100,100 | timer- timer+ | timer- timer+ | timer- hide", false, false, false,
+     false, 120},
     {"moves while the popup is up change nothing", Failure::None,
      {Move(100, 100), Move(200, 200), Tick(200, 200)},
      "timer+ show 100,100 | - | timer- hide", false, false, false},
@@ -191,6 +207,18 @@ const TrayCase kCases[] = {
     {"left held while dragged: (20,0) and (-16,-12) (400) step, (20,1) (401) ends", Failure::None,
      {Press(L, 500, 500), Tick(520, 500), Tick(484, 488), Tick(520, 501)},
      "timer+ | timer- up timer+ | timer- up timer+ | timer- hide", false, false, false},
+    // The hold's drift too: 400 x (144/96)^2 = 900 at 150 %, 625 at 125 %.
+    // A hold that ends after 21 px of slip at 150 % instead of 30 is a fault.
+    {"left held at 144 DPI: 21 px (441) and (-18,24) (900) step, (30,1) (901) ends",
+     Failure::None,
+     {Press(L, 500, 500), Tick(521, 500), Tick(482, 524), Tick(530, 501)},
+     "timer+ | timer- up timer+ | timer- up timer+ | timer- hide", false, false, false, false,
+     144},
+    {"right held at 120 DPI: 21 px (441) and (-15,-20) (625) step, (25,1) (626) ends",
+     Failure::None,
+     {Press(R, 500, 500), Tick(500, 521), Tick(485, 480), Tick(525, 501)},
+     "timer+ | timer- down timer+ | timer- down timer+ | timer- hide", false, false, false,
+     false, 120},
     {"right hold steps down until the release", Failure::None,
      {Press(R, 500, 500), Tick(500, 500), Tick(505, 505), Release(), Tick(505, 505)},
      "timer+ | timer- down timer+ | timer- down timer+ | - | timer-", false, false, false},
@@ -317,6 +345,16 @@ const TrayCase kCases[] = {
       Press(L, 5, 6)},
      "timer+ show 5,6 | - | - | - | front | - | - | - | menu 5,6 | - | -", true, true, true},
 
+    // Windows 10 and Wine: the first click's press comes to the hook and
+    // to the icon; the second press to the hook, and to the icon as the
+    // double-click. The menu's loop runs the ticks while the button is still
+    // down: the hold the hook's second press started must not step there.
+    {"double-click after a hook press: the hook's hold is undone, the menu makes no step",
+     Failure::None,
+     {Move(5, 6), HookPress(L, 5, 6), Press(L, 5, 6), Click(), Release(), HookPress(L, 5, 6),
+      DoubleClick(5, 6), Tick(5, 6), Release(), Tick(5, 6)},
+     "timer+ show 5,6 | - | - | front | - | - | menu 5,6 | timer- timer+ | - | timer- timer+",
+     true, false, true},
     {"refused timer: no popup, but what was set stays set", Failure::TimerRefuses,
      {Move(100, 100), Press(L, 100, 100)},
      "timer refused throws | timer refused throws", true, true, false},
@@ -394,6 +432,7 @@ TEST_P(EventSequences, Case)
     RecordingPort port;
     port.failure = c.failure;
     port.swapped = c.swapped;
+    port.dpi = c.dpi;
 
     EXPECT_EQ(Replay(c, state, port), c.expectedLog);
     EXPECT_EQ(state.HoverActive, c.hoverActive);
