@@ -72,7 +72,13 @@ void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
     // move its origin, or, reported at the release, hold a button that is up.
     if (state.IconDownAwaited && state.AwaitedButton == Button) {
         state.IconDownAwaited = false;
-        return;
+        // Unless that press is over and this is the next one: the taskbar's
+        // own drag of the icon (into the overflow flyout, say) can take both
+        // the down and the up of the press the hook saw. Its hold has ended,
+        // by the button's state or its drift, and the button is down again.
+        const bool holdGoesOn = state.ButtonHeld && state.HeldButton == Button;
+        if (holdGoesOn || !HeldButtonDown(Button, port))
+            return;
     }
     StartHold(state, port, Button);
 }

@@ -281,6 +281,14 @@ const TrayCase kCases[] = {
     {"middle let go unseen: the timer stops", Failure::None,
      {Press(M, 500, 500), Tick(500, 500), LetGoUnseen(M), Tick(500, 500)},
      "timer+ | timer- timer+ | - | timer-", false, false, false},
+    // Dragging the icon into the flyout: the taskbar's own drag takes the
+    // release. The hold ends with the button up; the next press on the icon
+    // starts a hold of its own, which steps.
+    {"left let go unseen, then a new press and hold: it steps", Failure::None,
+     {Press(L, 500, 500), Tick(500, 500), LetGoUnseen(L), Tick(500, 500), Press(L, 500, 500),
+      Tick(500, 500), Tick(500, 500)},
+     "timer+ | timer- up timer+ | - | timer- | timer+ | timer- up timer+ | timer- up timer+",
+     false, true, true},
     {"a press heard with the button up makes no step", Failure::None,
      {PressWithButtonUp(L, 5, 5), Tick(5, 5)}, "timer+ | timer-", false, false, false},
     {"another button still down keeps no hold on the one let go", Failure::None,
@@ -355,6 +363,33 @@ const TrayCase kCases[] = {
       DoubleClick(5, 6), Tick(5, 6), Release(), Tick(5, 6)},
      "timer+ show 5,6 | - | - | front | - | - | menu 5,6 | timer- timer+ | - | timer- timer+",
      true, false, true},
+    // The hook saw the press; the taskbar's drag took both its down and its
+    // up, so the icon heard nothing. The icon's down of the next press, with
+    // no hook to see it (in the flyout, say), starts a hold that steps.
+    {"hook press the icon never hears, then a press and hold on the icon: it steps",
+     Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Tick(100, 100), LetGoUnseen(L), Tick(100, 100),
+      Press(L, 100, 100), Tick(100, 100), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | - | timer- timer+ | - | timer- timer+ up"
+     " | timer- timer+ up",
+     true, true, true},
+    // The same drag taking the cursor away: the hold and the hover end by
+    // their drift, while the button is still down.
+    {"hook press dragged away unheard, then a hover, a press and hold on the icon: it steps",
+     Failure::None,
+     {Move(100, 100), HookPress(L, 100, 100), Tick(100, 100), Tick(130, 100), LetGoUnseen(L),
+      Move(100, 100), Press(L, 100, 100), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ up | timer- hide hide | - | timer+ show 100,100"
+     " | - | timer- timer+ up",
+     true, true, true},
+    {"hook press the icon never hears, then the next hook press and hold: it steps",
+     Failure::None,
+     {Move(100, 100), HookPress(R, 100, 100), Tick(100, 100), LetGoUnseen(R), Tick(100, 100),
+      HookPress(R, 100, 100), Press(R, 100, 100), Tick(100, 100), Tick(100, 100)},
+     "timer+ show 100,100 | - | timer- timer+ down | - | timer- timer+ | - | - | timer- timer+"
+     " down | timer- timer+ down",
+     true, true, true},
+
     {"refused timer: no popup, but what was set stays set", Failure::TimerRefuses,
      {Move(100, 100), Press(L, 100, 100)},
      "timer refused throws | timer refused throws", true, true, false},
