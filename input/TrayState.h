@@ -37,6 +37,9 @@ struct TrayState {
     // while the flag is set.
     bool IconDownAwaited = false;
     MouseButton AwaitedButton = kLeftButton;
+    // The tray menu is open: its loop dispatches the thread's messages, the
+    // hook's among them.
+    bool MenuOpen = false;
 };
 
 // Everything the handlers need from the rest of the program. Any of these may
