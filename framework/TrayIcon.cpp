@@ -42,7 +42,7 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner)
     taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
     // A hidden top-level window, not a message-only one: only top-level windows
     // hear the broadcast. CS_DBLCLKS lets the shell report double-clicks.
-    CreateWindowHandle(L"TunewellTrayIcon", CS_DBLCLKS, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0,
+    CreateWindowHandle(WindowClass, CS_DBLCLKS, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0,
                        0, nullptr);
     LetThrough(WindowHandle(), taskbarCreated_);
     if (Application)
@@ -64,6 +64,7 @@ TTrayIcon::~TTrayIcon()
     OnMouseUp = nullptr;
     OnClick = nullptr;
     OnDblClick = nullptr;
+    OnRequest = nullptr;
     DestroyWindowHandle();
 }
 
@@ -123,7 +124,17 @@ void TTrayIcon::TaskbarCreated() noexcept
     Add();
 }
 
-bool TTrayIcon::Notify(DWORD action) noexcept
+namespace {
+// Copies at most `most` characters and the terminator.
+void CopyCut(wchar_t* to, std::wstring_view from, std::size_t most) noexcept
+{
+    const std::size_t n = from.size() < most ? from.size() : most;
+    std::wmemcpy(to, from.data(), n);
+    to[n] = L'\0';
+}
+} // namespace
+
+bool TTrayIcon::Notify(DWORD action, const Info* info) noexcept
 {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -139,6 +150,14 @@ bool TTrayIcon::Notify(DWORD action) noexcept
             std::wmemcpy(data.szTip, hint_.c_str(), n);
             data.szTip[n] = L'\0';
         }
+    }
+    if (info) {
+        data.uFlags |= NIF_INFO;
+        CopyCut(data.szInfoTitle, info->Title, MaxInfoTitleLength);
+        CopyCut(data.szInfo, info->Text, MaxInfoLength);
+        // The icon's own picture says which icon to look for; no sound, as
+        // the user is looking already.
+        data.dwInfoFlags = NIIF_USER | NIIF_NOSOUND;
     }
     return Shell.Notify(action, &data) != FALSE;
 }
@@ -183,6 +202,23 @@ void TTrayIcon::StopRetrying() noexcept
     if (retrying_)
         ::KillTimer(WindowHandle(), RetryTimerId);
     retrying_ = false;
+}
+
+bool TTrayIcon::ShowNotification(std::wstring_view title, std::wstring_view text) noexcept
+{
+    if (!visible_)
+        return false;
+    // The notification comes from the icon: without it in, nothing shows.
+    if (!added_)
+        Add();
+    const Info info{title, text};
+    return added_ && Notify(NIM_MODIFY, &info);
+}
+
+void TTrayIcon::SetRequestMessage(UINT msg) noexcept
+{
+    requestMessage_ = msg;
+    LetThrough(WindowHandle(), msg);
 }
 
 void TTrayIcon::Remove() noexcept
@@ -294,6 +330,11 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
         TaskbarCreated();
+        return 0;
+    }
+    if (msg == requestMessage_ && requestMessage_ != 0) {
+        if (OnRequest)
+            OnRequest(this, wParam);
         return 0;
     }
     switch (msg) {

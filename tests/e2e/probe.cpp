@@ -80,8 +80,10 @@
 //                                   add that timed out but went through), or passes each on
 //                                   and answers as the taskbar did ("pass"). Prints "hwnd H",
 //                                   then "notify add|modify|delete|other N T" per request, N
-//                                   its answer, T the tick count in ms, and "icon W H" for a
-//                                   request that carries an icon, its size in pixels; ends
+//                                   its answer, T the tick count in ms, "icon W H" for a
+//                                   request that carries an icon, its size in pixels, and
+//                                   "info-title TEXT", "info-text TEXT" and "info-flags 0xN"
+//                                   for one that carries a notification (NIF_INFO); ends
 //                                   when closed, killed or after SECONDS (default 600). The
 //                                   other commands look past it
 //   late-down-taskbar L T [SECONDS] a taskbar that reports presses as Windows 11's does: a
@@ -111,6 +113,10 @@
 //   digit, or a virtual-key number.
 //
 // Misc
+//   run EXE [SECONDS]               starts EXE and waits for its end, at most SECONDS (default
+//                                   30): prints "exit CODE" and "ms T", T the time from just
+//                                   before the call that creates the process until its end.
+//                                   Still running then: prints "running ms T", ends it, exit 1
 //   window [SECONDS]                a plain visible window "TwProbeWindow" of another
 //                                   program, brought to the front; prints its hwnd, then
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
@@ -1272,6 +1278,29 @@ bool RequestIconSize(const COPYDATASTRUCT* data, UINT& width, UINT& height)
     return true;
 }
 
+// The notification a request carries, from the same fixed block: the text
+// (256 characters) at 280, the title (64) at 796 and the flags at 924.
+void PrintRequestInfo(const COPYDATASTRUCT* data)
+{
+    constexpr std::size_t kFlags = 8, kText = 280, kTitle = 796, kInfoFlags = 924, kSize = 944;
+    if (!data || !data->lpData || data->cbData < kSize) return;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    UINT flags = 0;
+    std::memcpy(&flags, bytes + kFlags, sizeof flags);
+    if (!(flags & NIF_INFO)) return;
+    auto text = [&](std::size_t at, std::size_t most) {
+        std::wstring out(most, L'\0');
+        std::memcpy(&out[0], bytes + at, most * sizeof(wchar_t));
+        out.resize(std::wcslen(out.c_str()));
+        return out;
+    };
+    DWORD infoFlags = 0;
+    std::memcpy(&infoFlags, bytes + kInfoFlags, sizeof infoFlags);
+    Line("info-title %s", Escaped(text(kTitle, 64)).c_str());
+    Line("info-text %s", Escaped(text(kText, 256)).c_str());
+    Line("info-flags 0x%lx", static_cast<unsigned long>(infoFlags));
+}
+
 LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -1286,6 +1315,7 @@ LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         UINT width = 0, height = 0;
         if (action != NIM_DELETE && RequestIconSize(data, width, height))
             Line("icon %u %u", width, height);
+        if (action != NIM_DELETE) PrintRequestInfo(data);
         const char* name = action == NIM_ADD      ? "add"
                            : action == NIM_MODIFY ? "modify"
                            : action == NIM_DELETE ? "delete"
@@ -1701,6 +1731,40 @@ int ShowMsgBoxCommand(const Options& options)
     return 0;
 }
 
+int RunCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    std::wstring commandLine = L"\"" + options.positional[0] + L"\"";
+    const UINT seconds = Seconds(options, 1, 30);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    const DWORD waited = WaitForSingleObject(process.hProcess, seconds * 1000u);
+    QueryPerformanceCounter(&end);
+    const long long ms = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    if (waited != WAIT_OBJECT_0) {
+        Line("running ms %lld", ms);
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        return 1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    Line("exit %lu", code);
+    Line("ms %lld", ms);
+    return 0;
+}
+
 [[noreturn]] int CrashCommand()
 {
     RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -1752,6 +1816,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
     if (command == L"fmtmsg") return FmtMsgCommand(options);
     if (command == L"syscolor") return SysColorCommand(options);
+    if (command == L"run") return RunCommand(options);
     if (command == L"crash") return CrashCommand();
     return Usage();
 }
