@@ -29,7 +29,10 @@ RequestExecutionLevel user
 
 !define PRODUCT "Tunewell"
 !define PUBLISHER "The Tunewell developers"
-!define WEBSITE "https://tunewell.example.org/"
+; The home page; scripts/release.sh --home-page passes the real one.
+!ifndef WEBSITE
+  !define WEBSITE "https://tunewell.example.org/"
+!endif
 !define APP_WINDOW_CLASS "TunewellApplication"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
