@@ -9,8 +9,31 @@
 #     REL_INSTDIR_WIN, REL_INSTDIR   the installation folder (Windows, Unix path)
 #     REL_SHORTCUT_WIN, REL_SHORTCUT the Start menu shortcut
 #   rel_install ARGS...          silent installation; returns the installer's exit code
+#   rel_setup SETUP ARGS...      runs that installer as given (no /S added); returns its
+#                                exit code
+#   rel_setup_start SETUP ARGS...  starts it in the background, to be driven by hand:
+#                                REL_SETUP_PID
+#   rel_setup_wait SECONDS       waits for it to end: REL_SETUP_CODE (fails on time-out)
+#   rel_setup_button TEXT        the centre "X Y" of a visible button of its window ('&'
+#                                ignored), once there (waits up to 60 s)
+#   rel_setup_click TEXT         clicks that button with the mouse
+#   rel_setup_control CLASS      "L T R B" of its first visible control of that class
 #   rel_uninstall [SECONDS]      silent removal with the installed uninstaller; waits
 #                                until it is over (fails on time-out)
+#   rel_uninstall_waiting        the scripted removal the README gives: the uninstaller
+#                                run in place (_?=) and waited for, then its own file and
+#                                the folder removed if it succeeded; returns its exit code
+#   REL_SEAM_SETUP               the tests' installer (installer/seam/), whose helper takes
+#                                what Wine cannot show from TUNEWELL_SEAM_TOKEN (standard,
+#                                elevated, elevated-other) and TUNEWELL_SEAM_HOLDERS (the
+#                                Windows process ids the Restart Manager names)
+#   rel_require_seam             skips unless the tests' installer is built
+#   rel_hold FILE                a program holding FILE open behind a window of its own
+#                                (twprobe hold): HOLD_PID (Windows), HOLD_HWND, HOLD_LOG
+#   rel_startup_record           what Settings recorded for the sign-in entry (its bytes
+#                                in hexadecimal), or nothing
+#   rel_record_off               records the sign-in entry as switched off in Settings,
+#                                as Settings > Apps > Startup does
 #   rel_key_exists KEY
 #   rel_tunewell_pids            Windows process ids of every running tunewell.exe
 #   rel_close_all [SECONDS]      WM_CLOSE to every Tunewell application window, then
@@ -81,6 +104,106 @@ rel_uninstall() { # [SECONDS]
     }
     wait_for "$seconds" "the silent uninstallation" _rel_uninstall_over
     note "uninstalled"
+}
+
+rel_setup() { # SETUP ARGS...
+    local rc=0 setup=$1
+    shift
+    rel_wine_quiet "$setup" "$@" >>"$TW_ART/installer.log" 2>&1 || rc=$?
+    note "$(basename "$(dirname "$setup")")/$(basename "$setup") $* exited with $rc"
+    return "$rc"
+}
+
+REL_SETUP_PID=
+REL_SETUP_CODE=
+rel_setup_start() { # SETUP ARGS...
+    BENCH_LAUNCH_LOG=$TW_ART/installer-by-hand.log bench_launch "$@"
+    REL_SETUP_PID=$BENCH_LAUNCHED_PID
+    note "started $* by hand"
+}
+
+rel_setup_wait() { # SECONDS
+    bench_wait_exit "$REL_SETUP_PID" "$1" || fail "the installer run by hand did not end within $1 s"
+    REL_SETUP_CODE=$BENCH_EXIT_CODE
+    note "the installer run by hand exited with $REL_SETUP_CODE"
+}
+
+# The installer's and uninstaller's window is a dialog captioned "Tunewell
+# 2.0 Setup" or "Uninstall Tunewell"; its pages are dialogs inside it.
+_rel_setup_window() {
+    probe list | awk '$4 == "#32770" && $3 == 1 && ($0 ~ /"Tunewell [0-9.]+ Setup"$/ || $0 ~ /"Uninstall Tunewell"$/) {
+        print $1; exit }'
+}
+
+_rel_control() { # CLASS TEXT ("-": any): "L T R B" of the first visible one
+    local window
+    window=$(_rel_setup_window)
+    [ -n "$window" ] || return 1
+    probe children "$window" | awk -v c="$1" -v t="$2" '
+        { text = $0; sub(/^[^"]*"/, "", text); sub(/" [-0-9]+ [-0-9]+ [-0-9]+ [-0-9]+$/, "", text)
+          gsub(/&/, "", text) }
+        $3 == 1 && $4 == c && (t == "-" || text == t) { print $(NF - 3), $(NF - 2), $(NF - 1), $NF; found = 1; exit }
+        END { exit !found }'
+}
+
+rel_setup_control() { retry_output 60 _rel_control "$1" -; } # CLASS
+
+rel_setup_button() { # TEXT
+    local l t r b
+    read -r l t r b < <(retry_output 60 _rel_control Button "${1//&/}") ||
+        fail "no button '$1' in the installer's window"
+    echo "$(((l + r) / 2)) $(((t + b) / 2))"
+}
+
+rel_setup_click() { # TEXT
+    local x y
+    read -r x y < <(rel_setup_button "$1") || fail "no button '$1' to click"
+    mouse_move "$x" "$y"
+    mouse_click 1
+    note "clicked '$1' at $x $y"
+}
+
+rel_uninstall_waiting() {
+    local rc=0
+    [ -f "$REL_INSTDIR/uninstall.exe" ] || fail "no uninstaller in $REL_INSTDIR"
+    rel_wine_quiet "$REL_INSTDIR/uninstall.exe" /S "_?=$REL_INSTDIR_WIN" >>"$TW_ART/installer.log" 2>&1 || rc=$?
+    note "uninstall.exe /S _?= exited with $rc"
+    if [ "$rc" = 0 ]; then
+        rm -f "$REL_INSTDIR/uninstall.exe"
+        rmdir "$REL_INSTDIR" 2>/dev/null || true
+    fi
+    return "$rc"
+}
+
+REL_SEAM_SETUP=
+rel_require_seam() {
+    REL_SEAM_SETUP=$(find "$TW_BUILD_DIR/installer/seam" -maxdepth 1 -name 'tunewell-*-setup.exe' \
+        -print -quit 2>/dev/null)
+    [ -n "$REL_SEAM_SETUP" ] || skip "the tests' installer is not built"
+}
+
+HOLD_PID=
+HOLD_HWND=
+HOLD_LOG=
+rel_hold() { # FILE
+    helper_start "hold-$(basename "$1").log" hold "$(win_path "$1")" 600
+    HOLD_LOG=$HELPER_LOG
+    helper_wait "$HOLD_LOG" 'hwnd 0x[0-9a-f]+|open failed .*' 30
+    HOLD_PID=$(sed -n 's/^pid \([0-9]*\)$/\1/p' "$HOLD_LOG")
+    HOLD_HWND=$(sed -n 's/^hwnd \(0x[0-9a-f]*\)$/\1/p' "$HOLD_LOG")
+    [ -n "$HOLD_PID" ] && [ -n "$HOLD_HWND" ] || fail "nothing holds $1: $(cat "$HOLD_LOG")"
+}
+
+rel_startup_record() {
+    wine reg query "$REL_STARTUP_APPROVED_KEY" /v Tunewell 2>/dev/null | tr -d '\r' |
+        awk '$1 == "Tunewell" && $2 == "REG_BINARY" { print $3 }'
+}
+
+# Settings writes 03 and the time of the change (a FILETIME).
+REL_RECORD_OFF=030000001779BD0117D9D101
+rel_record_off() {
+    wine reg add "$REL_STARTUP_APPROVED_KEY" /v Tunewell /t REG_BINARY /d "$REL_RECORD_OFF" /f \
+        >/dev/null 2>&1 || fail "cannot record the sign-in entry as switched off"
 }
 
 rel_key_exists() { wine reg query "$1" >/dev/null 2>&1; }

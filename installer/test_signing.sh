@@ -11,7 +11,7 @@
 #    records each one before running the real osslsigncode).
 #
 #   test_signing.sh --exe tunewell.exe --help-file TWHelp.chm --icon ICO
-#                   --zip PORTABLE.zip --version 2.0.0.0 --scratch DIR
+#                   --helper twsetup.exe --zip PORTABLE.zip --version 2.0.0.0 --scratch DIR
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,6 +20,7 @@ while [ $# -gt 0 ]; do
         --exe) exe=$2 ;;
         --help-file) help_file=$2 ;;
         --icon) icon=$2 ;;
+        --helper) helper=$2 ;;
         --zip) zip=$2 ;;
         --version) version=$2 ;;
         --scratch) scratch=$2 ;;
@@ -27,12 +28,13 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-: "${exe:?--exe}" "${help_file:?--help-file}" "${icon:?--icon}" "${zip:?--zip}"
+: "${exe:?--exe}" "${help_file:?--help-file}" "${icon:?--icon}" "${helper:?--helper}" "${zip:?--zip}"
 : "${version:?--version}" "${scratch:?--scratch}"
 # makensis reads relative paths from the script's folder.
 exe=$(realpath "$exe")
 help_file=$(realpath "$help_file")
 icon=$(realpath "$icon")
+helper=$(realpath "$helper")
 zip=$(realpath "$zip")
 
 for tool in openssl osslsigncode makensis; do
@@ -82,7 +84,7 @@ bash "$here/sign.sh" "$scratch/tunewell.exe" tunewell.exe >>"$log" 2>&1 || fail 
 setup=$scratch/tunewell-setup.exe
 if makensis -V4 -WX -DVERSION="${version%.*.*}" -DFILE_VERSION="$version" \
     -DEXE_FILE="$scratch/tunewell.exe" -DHELP_FILE="$help_file" -DICON_FILE="$icon" \
-    -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$log" 2>&1; then
+    -DHELPER_FILE="$helper" -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$log" 2>&1; then
     ok "makensis built the installer with the signing steps"
 else
     fail "makensis failed (log: $log)"

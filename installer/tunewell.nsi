@@ -29,9 +29,11 @@
 ;   2  failed: a file could not be written or removed, the folder cannot be
 ;      written, /D= names no usable folder, or Tunewell could not be started
 ;   3  in use: a Tunewell that could not be ended (a silent run ends one that
-;      does not close in time), or a program that kept the help file open
-;   4  refused: run elevated as another account than the one signed in to
+;      does not close in time)
+;   4  in use: a program kept Tunewell's help file open
+;   5  refused: run elevated as another account than the one signed in to
 ;      Windows (a silent run; by hand, Setup asks)
+; The winget manifest (make_manifests.py) reads the two "in use" codes here.
 ; A failed run leaves no Settings entry, shortcut or sign-in entry pointing at
 ; files that are not there.
 
@@ -64,9 +66,10 @@ AllowSkipFiles off
 ; How long what holds the help file gets to let it go, in seconds.
 !define HELP_CLOSE_SECONDS 10
 ; The exit codes above.
-!define EXIT_FAILED 2
-!define EXIT_IN_USE 3
-!define EXIT_OTHER_ACCOUNT 4
+!define EXIT_FAILED "2"
+!define EXIT_IN_USE "3"
+!define EXIT_FILE_IN_USE "4"
+!define EXIT_OTHER_ACCOUNT "5"
 
 Name "${PRODUCT}"
 Caption "${PRODUCT} ${VERSION} Setup"
@@ -318,7 +321,7 @@ FunctionEnd
 ; The help viewer keeps TWHelp.chm open after Tunewell has gone. The helper
 ; closes its windows that show this file, and the programs that the Restart
 ; Manager names as holding it, and waits up to HELP_CLOSE_SECONDS for the file
-; to be free. A program that keeps it: Retry by hand, EXIT_IN_USE silently.
+; to be free. A program that keeps it: Retry by hand, EXIT_FILE_IN_USE silently.
 !macro DEFINE_CLOSE_HELP prefix
 Function ${prefix}CloseHelp
   ${Do}
@@ -335,7 +338,7 @@ Function ${prefix}CloseHelp
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
       "${PRODUCT}'s help is still open in:$\r$\n$Answer$\r$\n$\r$\nClose it and click Retry." \
       /SD IDCANCEL IDRETRY retry
-    SetErrorLevel ${EXIT_IN_USE}
+    SetErrorLevel ${EXIT_FILE_IN_USE}
     Abort "${PRODUCT}'s help is still open."
     retry:
   ${Loop}
