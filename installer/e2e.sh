@@ -131,7 +131,7 @@ rel_setup_wait() { # SECONDS
 # The installer's and uninstaller's window is a dialog captioned "Tunewell
 # 2.0 Setup" or "Uninstall Tunewell"; its pages are dialogs inside it.
 _rel_setup_window() {
-    probe list | awk '$4 == "#32770" && $3 == 1 && ($0 ~ /"Tunewell [0-9.]+ Setup"$/ || $0 ~ /"Uninstall Tunewell"$/) {
+    probe list | awk '$4 == "#32770" && $3 == 1 && ($0 ~ /"Tunewell [0-9.]+ Setup *"$/ || $0 ~ /"Uninstall Tunewell *"$/) {
         print $1; exit }'
 }
 
