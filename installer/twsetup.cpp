@@ -418,6 +418,7 @@ std::optional<std::wstring> CommandLineOf(DWORD pid)
 struct Holder {
     DWORD pid = 0;
     std::wstring name;
+    bool asked = false;
 };
 
 std::wstring ImageName(HANDLE process)
@@ -474,7 +475,7 @@ void CloseViewersOf(const std::wstring& file, std::vector<Holder>& holders)
         if (!shown || !SamePath(CanonicalPath(*shown), file))
             continue;
         ::PostMessageW(viewer, WM_CLOSE, 0, 0);
-        holders.push_back({pid, L"the help viewer (hh.exe)"});
+        holders.push_back({pid, L"the help viewer (hh.exe)", true});
     }
 }
 
@@ -547,10 +548,10 @@ void CloseListed(const std::wstring& file, std::vector<Holder>& holders)
         const DWORD pid = each.process.dwProcessId;
         if (pid == ::GetCurrentProcessId())
             continue;
-        bool asked = false;
+        bool known = false;
         for (const Holder& holder : holders)
-            asked = asked || holder.pid == pid;
-        if (asked)
+            known = known || holder.pid == pid;
+        if (known)
             continue;
         std::wstring name = each.name.empty() ? L"a program" : each.name;
         // The id must still be the process the list named, not a later one.
@@ -559,11 +560,12 @@ void CloseListed(const std::wstring& file, std::vector<Holder>& holders)
         if (!process || !::GetProcessTimes(process.get(), &started, &exited, &kernel, &user) ||
             ::CompareFileTime(&started, &each.process.ProcessStartTime) != 0)
             continue;
+        bool asked = false;
         if (each.type == RmMainWindow || each.type == RmOtherWindow) {
             for (HWND wnd : MainWindowsOf(pid))
-                ::PostMessageW(wnd, WM_CLOSE, 0, 0);
+                asked = ::PostMessageW(wnd, WM_CLOSE, 0, 0) || asked;
         }
-        holders.push_back({pid, name});
+        holders.push_back({pid, name, asked});
     }
 }
 
@@ -594,11 +596,26 @@ int CloseHelpCommand(const std::wstring& file, const std::wstring& seconds)
     std::vector<Holder> holders;
     CloseViewersOf(path, holders);
     CloseListed(path, holders);
+    // Done once the file is free and the programs asked to close have ended:
+    // one that still runs keeps its current folder, which may be the
+    // installation's, from being removed. At the time limit a free file is
+    // enough.
+    auto closing = [&] {
+        for (const Holder& holder : holders) {
+            if (holder.asked && Running(holder.pid))
+                return true;
+        }
+        return false;
+    };
     for (;;) {
-        if (!FileHeld(path))
+        const bool held = FileHeld(path);
+        if (!held && !closing())
             return 0;
-        if (::GetTickCount64() >= deadline)
+        if (::GetTickCount64() >= deadline) {
+            if (!held)
+                return 0;
             break;
+        }
         ::Sleep(100);
     }
     bool named = false;
