@@ -18,6 +18,9 @@
 #                                ignored), once there (waits up to 60 s)
 #   rel_setup_click TEXT         clicks that button with the mouse
 #   rel_setup_control CLASS      "L T R B" of its first visible control of that class
+#   rel_setup_message            `twprobe msgbox` of the message box it shows, once shown
+#                                (waits up to 30 s)
+#   rel_setup_answer BUTTON      presses that button of its message box
 #   rel_uninstall [SECONDS]      silent removal with the installed uninstaller; waits
 #                                until it is over (fails on time-out)
 #   rel_uninstall_waiting        the scripted removal the README gives: the uninstaller
@@ -116,9 +119,11 @@ rel_setup() { # SETUP ARGS...
 
 REL_SETUP_PID=
 REL_SETUP_CODE=
+REL_SETUP_IMAGE=
 rel_setup_start() { # SETUP ARGS...
     BENCH_LAUNCH_LOG=$TW_ART/installer-by-hand.log bench_launch "$@"
     REL_SETUP_PID=$BENCH_LAUNCHED_PID
+    REL_SETUP_IMAGE=$(basename "$1")
     note "started $* by hand"
 }
 
@@ -153,6 +158,18 @@ rel_setup_button() { # TEXT
     read -r l t r b < <(retry_output 60 _rel_control Button "${1//&/}") ||
         fail "no button '$1' in the installer's window"
     echo "$(((l + r) / 2)) $(((t + b) / 2))"
+}
+
+# Its window is a dialog too; a message box is one it owns, in front of it.
+_rel_message() {
+    local box
+    box=$(probe msgbox --exe "$REL_SETUP_IMAGE") && ! grep -qx 'owner 0x0' <<<"$box" && echo "$box"
+}
+rel_setup_message() { retry_output 30 _rel_message; }
+
+rel_setup_answer() { # BUTTON
+    rel_setup_message >/dev/null || fail "no message box to answer with $1"
+    probe press "$1" --exe "$REL_SETUP_IMAGE" >/dev/null || fail "cannot press $1"
 }
 
 rel_setup_click() { # TEXT
