@@ -134,10 +134,20 @@ rel_setup_wait() { # SECONDS
 }
 
 # The installer's and uninstaller's window is a dialog captioned "Tunewell
-# 2.0 Setup" or "Uninstall Tunewell"; its pages are dialogs inside it.
+# 2.0 Setup" or "Uninstall Tunewell", with its pages as dialogs inside; its
+# message boxes are dialogs of the same caption with no page inside.
+_rel_has_page() { probe children "$1" | awk '$4 == "#32770" { found = 1 } END { exit !found }'; }
+
 _rel_setup_window() {
-    probe list | awk '$4 == "#32770" && $3 == 1 && ($0 ~ /"Tunewell [0-9.]+ Setup *"$/ || $0 ~ /"Uninstall Tunewell *"$/) {
-        print $1; exit }'
+    local hwnd
+    for hwnd in $(probe list | awk '$4 == "#32770" && $3 == 1 &&
+            ($0 ~ /"Tunewell [0-9.]+ Setup *"$/ || $0 ~ /"Uninstall Tunewell *"$/) { print $1 }'); do
+        if _rel_has_page "$hwnd"; then
+            echo "$hwnd"
+            return 0
+        fi
+    done
+    return 1
 }
 
 _rel_control() { # CLASS TEXT ("-": any): "L T R B" of the first visible one
@@ -160,10 +170,12 @@ rel_setup_button() { # TEXT
     echo "$(((l + r) / 2)) $(((t + b) / 2))"
 }
 
-# Its window is a dialog too; a message box is one it owns, in front of it.
+# A message box comes in front of the installer's window, so it is the
+# first dialog found once it is shown.
 _rel_message() {
     local box
-    box=$(probe msgbox --exe "$REL_SETUP_IMAGE") && ! grep -qx 'owner 0x0' <<<"$box" && echo "$box"
+    box=$(probe msgbox --exe "$REL_SETUP_IMAGE") || return 1
+    ! _rel_has_page "$(sed -n 's/^hwnd //p' <<<"$box")" && echo "$box"
 }
 rel_setup_message() { retry_output 30 _rel_message; }
 
