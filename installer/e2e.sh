@@ -23,9 +23,10 @@
 #   rel_setup_answer BUTTON      presses that button of its message box
 #   rel_uninstall [SECONDS]      silent removal with the installed uninstaller; waits
 #                                until it is over (fails on time-out)
-#   rel_uninstall_waiting        the scripted removal the README gives: the uninstaller
-#                                run in place (_?=) and waited for, then its own file and
-#                                the folder removed if it succeeded; returns its exit code
+#   rel_uninstall_waiting        the scripted removal the README gives, run as it stands
+#                                there: the uninstaller run in place (_?=) and waited
+#                                for, then its own file and the folder removed if it
+#                                succeeded; returns the uninstaller's exit code
 #   REL_SEAM_SETUP               the tests' installer (installer/seam/), whose helper takes
 #                                what Wine cannot show from TUNEWELL_SEAM_TOKEN (standard,
 #                                elevated, elevated-other) and TUNEWELL_SEAM_HOLDERS (the
@@ -192,16 +193,22 @@ rel_setup_click() { # TEXT
     note "clicked '$1' at $x $y"
 }
 
+# The README's own lines, run as a batch file by Wine's cmd: the one block of
+# it that runs the uninstaller with _?=. It prints the exit code when it is
+# not 0.
 rel_uninstall_waiting() {
-    local rc=0
+    local script=$TW_ART/remove.bat output code
     [ -f "$REL_INSTDIR/uninstall.exe" ] || fail "no uninstaller in $REL_INSTDIR"
-    rel_wine_quiet "$REL_INSTDIR/uninstall.exe" /S "_?=$REL_INSTDIR_WIN" >>"$TW_ART/installer.log" 2>&1 || rc=$?
-    note "uninstall.exe /S _?= exited with $rc"
-    if [ "$rc" = 0 ]; then
-        rm -f "$REL_INSTDIR/uninstall.exe"
-        rmdir "$REL_INSTDIR" 2>/dev/null || true
-    fi
-    return "$rc"
+    awk '/^```bat$/ { inside = 1; block = ""; next }
+         /^```$/ { if (inside && block ~ /_\?=/) { printf "%s", block; found = 1; exit } inside = 0; next }
+         inside { block = block $0 "\r\n" }
+         END { exit !found }' "$TW_SOURCE_DIR/README.md" >"$script" ||
+        fail "README.md has no scripted removal with _?="
+    output=$(rel_wine_quiet cmd /c "$(win_path "$script")" 2>>"$TW_ART/installer.log" | tr -d '\r')
+    echo "$output" >>"$TW_ART/installer.log"
+    code=$(sed -n 's/^Not removed: exit code \([0-9]*\) *$/\1/p' <<<"$output")
+    note "the README's scripted removal: exit code ${code:-0}"
+    return "${code:-0}"
 }
 
 REL_SEAM_SETUP=
