@@ -228,7 +228,8 @@ FunctionEnd
 ; desktop's shell, so that Tunewell runs as the signed-in user does and not
 ; elevated: an elevated Tunewell would be out of reach of the next installer
 ; that is not, and of the shell's own messages.
-Function StartTunewell
+!macro DEFINE_START_TUNEWELL prefix
+Function ${prefix}StartTunewell
   ${If} $Token == 0
     SetOutPath "$INSTDIR"
     ClearErrors
@@ -238,7 +239,7 @@ Function StartTunewell
     ${EndIf}
     StrCpy $Answer "Windows did not start it."
   ${Else}
-    ${HELPER} 'start "$INSTDIR\tunewell.exe" "$INSTDIR"'
+    !insertmacro HELPER "${prefix}" 'start "$INSTDIR\tunewell.exe" "$INSTDIR"'
     ${If} $HelperCode == 0
       Return
     ${EndIf}
@@ -246,8 +247,29 @@ Function StartTunewell
   DetailPrint "${PRODUCT} could not be started: $Answer"
   SetErrorLevel ${EXIT_FAILED}
   MessageBox MB_OK|MB_ICONEXCLAMATION \
-    "${PRODUCT} is installed, but could not be started:$\r$\n$Answer$\r$\n$\r$\nStart it from the Start menu." /SD IDOK
+    "${PRODUCT} could not be started:$\r$\n$Answer$\r$\n$\r$\nStart it from the Start menu." /SD IDOK
 FunctionEnd
+!macroend
+!insertmacro DEFINE_START_TUNEWELL ""
+!insertmacro DEFINE_START_TUNEWELL "un."
+
+; After a failed run, the Tunewell it closed runs again, unless one still
+; does (one that could not be ended); the exit code stays the failure's.
+!macro DEFINE_RESTART_TUNEWELL prefix
+Function ${prefix}RestartTunewell
+  ${If} $WasRunning = 1
+  ${AndIf} ${FileExists} "$INSTDIR\tunewell.exe"
+    FindWindow $0 "${APP_WINDOW_CLASS}"
+    ${If} $0 = 0
+      GetErrorLevel $1
+      Call ${prefix}StartTunewell
+      SetErrorLevel $1
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_RESTART_TUNEWELL ""
+!insertmacro DEFINE_RESTART_TUNEWELL "un."
 
 ; --- closing what holds the files ---------------------------------------------------------
 
@@ -276,6 +298,10 @@ Function ${prefix}CloseTunewell
     System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
     ; SYNCHRONIZE to wait for the process, PROCESS_TERMINATE to end it.
     System::Call 'kernel32::OpenProcess(i 0x00100001, i 0, i r1) p .r2'
+    ${If} $2 P= 0
+      ; Not ours to end (one running elevated): waiting is still allowed.
+      System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
+    ${EndIf}
     System::Call 'user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0) i'
     ${If} $2 P<> 0
       ; WAIT_OBJECT_0 (0) once the process has ended.
@@ -564,7 +590,7 @@ FunctionEnd
 
 ; A failed first installation takes back what it wrote; a failed update
 ; leaves the earlier installation, whose entries point at files that are
-; still there. A Tunewell closed to be replaced is started again.
+; still there. A Tunewell closed to be replaced runs again.
 Function .onInstFailed
   ${If} $FreshInstall == 1
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
@@ -574,10 +600,7 @@ Function .onInstFailed
     Delete "$INSTDIR\tunewell.exe"
     RMDir "$INSTDIR"
   ${EndIf}
-  ${If} $WasRunning = 1
-  ${AndIf} ${FileExists} "$INSTDIR\tunewell.exe"
-    Call StartTunewell
-  ${EndIf}
+  Call RestartTunewell
 FunctionEnd
 
 ; --- the removal ----------------------------------------------------------------------------
@@ -636,6 +659,11 @@ Section "Uninstall"
     RMDir "$INSTDIR"
   ${EndIf}
 SectionEnd
+
+; A removal that failed left the program in place: the Tunewell it closed runs again.
+Function un.onUninstFailed
+  Call un.RestartTunewell
+FunctionEnd
 
 Function un.onInit
   SetShellVarContext current

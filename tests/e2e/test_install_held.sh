@@ -89,6 +89,7 @@ rel_install || fail "the installation failed"
 start_stopped_tunewell
 rel_install || fail "the installation over a Tunewell that does not answer failed"
 tw_wait_exit 30 || fail "the installer left the stopped Tunewell in place"
+assert_ne 0 "$TW_EXIT_CODE" "the exit code of the stopped Tunewell (ended, not closed)"
 # It was running, so the installation started it again.
 restarted=$(probe find TunewellApplication --wait 60) || fail "Tunewell was not started again"
 assert_true "the program replaced" -- cmp -s "$TW_EXE" "$installed_exe"
@@ -102,6 +103,7 @@ code=0
 rel_uninstall_waiting || code=$?
 assert_eq 0 "$code" "the waiting removal's exit code with a Tunewell that does not answer"
 tw_wait_exit 30 || fail "the removal left the stopped Tunewell in place"
+assert_ne 0 "$TW_EXIT_CODE" "the exit code of the stopped Tunewell (ended, not closed)"
 installation_gone "after the waiting removal"
 
 # --- a program that keeps the help file ---------------------------------------------------
