@@ -131,6 +131,8 @@ Var Token          ; whom Setup runs as (twsetup token): 0 a standard token,
 Var HelperCode     ; the helper's exit code ("error" when it did not run)
 Var Answer         ; the helper's text
 Var FreshInstall   ; 1 when no earlier installation was registered
+Var Written        ; how far this run got: 1 the program, 2 its help, 3 the
+                   ; uninstaller, 4 the shortcut, 5 the entry in Settings > Apps
 ; The sign-in choice: /AUTOSTART ("", 0 or 1), whether the entry existed, whether
 ; Settings recorded it as switched off, and whether the box started ticked.
 Var AutostartOption
@@ -222,6 +224,7 @@ FunctionEnd
   "${PRODUCT} installs for one account only: it would go to the profile of $R1 (the program, its Start menu shortcut, its sign-in entry, its entry in Settings > Apps), and $R2 would not have it."
 !insertmacro DEFINE_CHECK_ACCOUNT "un." \
   "The uninstaller would remove the files of $R2's ${PRODUCT}, but look for its entries (Start menu, sign-in, Settings > Apps) in the profile of $R1, and leave $R2's behind."
+
 ; --- starting Tunewell ---------------------------------------------------------------
 
 ; With a standard token, as any program starts another. Elevated, through the
@@ -315,17 +318,14 @@ Function ${prefix}CloseTunewell
       System::Call 'kernel32::CloseHandle(p r2)'
     ${Else}
       ; No handle on the process: wait for its window to go instead.
-      StrCpy $3 1
+      ${For} $1 1 150
+        System::Call 'user32::IsWindow(p r0) i .r3'
+        ${If} $3 = 0
+          ${Break}
+        ${EndIf}
+        Sleep 100
+      ${Next}
     ${EndIf}
-    ; The window goes with the process, or on its own when nothing could be
-    ; waited for.
-    ${For} $1 1 150
-      System::Call 'user32::IsWindow(p r0) i .r3'
-      ${If} $3 = 0
-        ${Break}
-      ${EndIf}
-      Sleep 100
-    ${Next}
     ${If} $3 <> 0
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
         "${PRODUCT} is still running and did not close. Exit it from its menu (double-click the loudspeaker, then Exit) and click Retry." \
@@ -372,6 +372,7 @@ FunctionEnd
 !macroend
 !insertmacro DEFINE_CLOSE_HELP ""
 !insertmacro DEFINE_CLOSE_HELP "un."
+
 ; --- where to install ------------------------------------------------------------------
 
 ; NSIS takes /D= only last and unquoted, and when it finds the path unusable
@@ -446,10 +447,13 @@ Section "${PRODUCT}" SecProgram
   ; A file that cannot be written stops here (AllowSkipFiles off): Retry or
   ; Cancel by hand, failure when silent.
   File "/oname=tunewell.exe" "${EXE_FILE}"
+  StrCpy $Written 1
   File "/oname=TWHelp.chm" "${HELP_FILE}"
+  StrCpy $Written 2
   ClearErrors
   WriteUninstaller "$INSTDIR\uninstall.exe"
   !insertmacro CHECK_DONE "write $INSTDIR\uninstall.exe"
+  StrCpy $Written 3
 
   ; One shortcut straight in the Start menu's programs; it starts Tunewell in
   ; its own folder.
@@ -457,8 +461,10 @@ Section "${PRODUCT}" SecProgram
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tunewell.exe" "" \
     "$INSTDIR\tunewell.exe" 0 SW_SHOWNORMAL "" "Change the volume from the notification area"
   !insertmacro CHECK_DONE "write the Start menu shortcut"
+  StrCpy $Written 4
 
   ; Settings > Apps lists the installation for this user.
+  StrCpy $Written 5
   ClearErrors
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -566,6 +572,7 @@ Function .onInit
   SetShellVarContext current
   StrCpy $WasRunning 0
   StrCpy $StartAfter 0
+  StrCpy $Written 0
   InitPluginsDir
   File "/oname=$PLUGINSDIR\twsetup.exe" "${HELPER_FILE}"
   Call CheckAccount
@@ -588,16 +595,26 @@ Function .onInit
   Call ReadSigninChoice
 FunctionEnd
 
-; A failed first installation takes back what it wrote; a failed update
-; leaves the earlier installation, whose entries point at files that are
-; still there. A Tunewell closed to be replaced runs again.
+; A failed first installation takes back what it wrote, and only that; a
+; failed update leaves the earlier installation, whose entries point at files
+; that are still there. A Tunewell closed to be replaced runs again.
 Function .onInstFailed
   ${If} $FreshInstall == 1
-    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    Delete "$INSTDIR\uninstall.exe"
-    Delete "$INSTDIR\TWHelp.chm"
-    Delete "$INSTDIR\tunewell.exe"
+    ${If} $Written >= 5
+      DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
+    ${If} $Written >= 4
+      Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    ${EndIf}
+    ${If} $Written >= 3
+      Delete "$INSTDIR\uninstall.exe"
+    ${EndIf}
+    ${If} $Written >= 2
+      Delete "$INSTDIR\TWHelp.chm"
+    ${EndIf}
+    ${If} $Written >= 1
+      Delete "$INSTDIR\tunewell.exe"
+    ${EndIf}
     RMDir "$INSTDIR"
   ${EndIf}
   Call RestartTunewell
