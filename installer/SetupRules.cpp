@@ -175,4 +175,15 @@ Token TokenOf(bool elevated, bool sameAccount)
     return sameAccount ? Token::ElevatedAsSessionUser : Token::ElevatedAsAnotherAccount;
 }
 
+bool IsSignedInUser(ShellOwner shell, bool sameSessionUserName)
+{
+    switch (shell) {
+    case ShellOwner::NoShell: return sameSessionUserName;
+    case ShellOwner::SameAccount: return true;
+    case ShellOwner::Unreadable:
+    case ShellOwner::OtherAccount: return false;
+    }
+    return false;
+}
+
 } // namespace installer

@@ -58,4 +58,12 @@ enum class Token { Standard, ElevatedAsSessionUser, ElevatedAsAnotherAccount };
 // for a service's session).
 Token TokenOf(bool elevated, bool sameAccount);
 
+// Who the signed-in user is, told by the owner of the session's shell
+// (Explorer's process): its user is the one signed in, compared by SID, with
+// no name to look up. Without a shell (Explorer not running) the session's
+// user name is all there is. A shell whose owner this token may not read
+// belongs to another account: the signed-in user can always read their own.
+enum class ShellOwner { NoShell, Unreadable, SameAccount, OtherAccount };
+bool IsSignedInUser(ShellOwner shell, bool sameSessionUserName);
+
 } // namespace installer

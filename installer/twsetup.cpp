@@ -8,8 +8,9 @@
 //   twsetup --out FILE COMMAND ARGS...
 //
 //   token                     0: a standard token; 1: elevated, as the user signed in to
-//                             this session; 2: elevated, as another account. FILE: the
-//                             token's account, then the session's user (empty if none)
+//                             this session (the owner of its shell, Explorer); 2:
+//                             elevated, as another account. FILE: the token's account,
+//                             then the signed-in user's (empty if none)
 //   startup-approved NAME     what Settings recorded for the sign-in entry NAME:
 //                             0 nothing, 1 on, 2 off
 //   writable FOLDER           0: files can be written there (the folders it lacks are
@@ -233,6 +234,26 @@ bool IsAccount(PSID sid, const std::wstring& account)
            ::EqualSid(sid, other);
 }
 
+// The owner of the session's shell, Explorer, and its account's name.
+installer::ShellOwner ShellOwnerOf(PSID sid, std::wstring& name)
+{
+    const HWND shell = ::GetShellWindow();
+    DWORD pid = 0;
+    if (!shell || !::GetWindowThreadProcessId(shell, &pid) || !pid)
+        return installer::ShellOwner::NoShell;
+    fw::UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    HANDLE raw = nullptr;
+    if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY, &raw))
+        return installer::ShellOwner::Unreadable;
+    fw::UniqueKernelHandle token(raw);
+    std::vector<BYTE> user = TokenUser(token.get());
+    if (user.empty())
+        return installer::ShellOwner::Unreadable;
+    const PSID owner = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    name = AccountName(owner);
+    return ::EqualSid(sid, owner) ? installer::ShellOwner::SameAccount : installer::ShellOwner::OtherAccount;
+}
+
 int TokenCommand()
 {
     HANDLE raw = nullptr;
@@ -251,8 +272,11 @@ int TokenCommand()
     const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
     bool elevated = elevation.TokenIsElevated != 0;
     std::wstring account = AccountName(sid);
-    const std::wstring session = SessionUser();
-    bool same = IsAccount(sid, session);
+    std::wstring session;
+    const installer::ShellOwner shell = ShellOwnerOf(sid, session);
+    if (session.empty())
+        session = SessionUser();
+    bool same = installer::IsSignedInUser(shell, shell == installer::ShellOwner::NoShell && IsAccount(sid, session));
     if (const auto seam = SeamValue(L"TUNEWELL_SEAM_TOKEN")) {
         elevated = *seam != L"standard";
         if (*seam == L"elevated-other") {

@@ -185,4 +185,16 @@ TEST(SetupRules, AnElevatedTokenOfAnotherAccountIsToldApart)
     EXPECT_EQ(installer::TokenOf(true, false), Token::ElevatedAsAnotherAccount);
 }
 
+TEST(SetupRules, TheShellsOwnerTellsWhoIsSignedIn)
+{
+    using installer::ShellOwner;
+    EXPECT_TRUE(installer::IsSignedInUser(ShellOwner::SameAccount, false))
+        << "the shell's SID decides, whatever the names say";
+    EXPECT_FALSE(installer::IsSignedInUser(ShellOwner::OtherAccount, true));
+    EXPECT_FALSE(installer::IsSignedInUser(ShellOwner::Unreadable, true))
+        << "a shell this token may not read is another account's";
+    EXPECT_TRUE(installer::IsSignedInUser(ShellOwner::NoShell, true)) << "without a shell, the session's user name";
+    EXPECT_FALSE(installer::IsSignedInUser(ShellOwner::NoShell, false));
+}
+
 } // namespace
