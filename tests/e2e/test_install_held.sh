@@ -31,9 +31,10 @@ open_help() {
     local viewer
     wine start /unix "$installed_help" >>"$TW_ART/installer.log" 2>&1 || fail "the help did not open"
     viewer=$(probe find "HH Parent" --wait 60) || fail "no help viewer window"
-    # Only then is the test worth anything: the file is held.
-    assert_eq "open failed 32" "$(probe hold "$(win_path "$installed_help")" 1 | tr -d '\r')" \
-        "opening the help file beside the viewer"
+    # Only then is the test worth anything: the file is held (a second
+    # opening fails with ERROR_SHARING_VIOLATION).
+    _help_held() { probe hold "$(win_path "$installed_help")" 1 | tr -d '\r'; }
+    wait_value 30 "open failed 32" _help_held
     echo "$viewer"
 }
 

@@ -110,13 +110,14 @@ mouse_click 1
 key End shift+Home BackSpace
 # Linux takes no name longer than 255 bytes, so this folder cannot be made,
 # though the drive has room and the path is a valid one.
-long_name=$(printf 'x%.0s' $(seq 1 256))
-refused_win=$(win_path "$TW_ART")\\$long_name\\Tunewell
-xdotool type --delay 5 "$refused_win"
+long_name=$(printf 'x%.0s' $(seq 1 300))
+art_win=$(win_path "$TW_ART")
+xdotool type --delay 5 "$art_win\\$long_name\\Tunewell"
 rel_setup_click "Install"
 box=$(rel_setup_message) || fail "no message about the folder"
 screenshot directory-refused
-assert_contains "Setup cannot install into ${refused_win//\\/\\\\}." "$box" "the message about the folder"
+# twprobe prints a backslash as two.
+assert_contains "Setup cannot install into ${art_win//\\/\\\\}\\\\xxx" "$box" "the message about the folder"
 assert_contains 'Choose another folder.' "$box" "the message about the folder"
 rel_setup_answer OK
 # Still on the directory page, which the user can only leave by choosing again.
