@@ -140,6 +140,12 @@ def winget(out, texts, defines, args, version):
             "InstallLocation": "/D=<INSTALLPATH>",
         },
         "UpgradeBehavior": "install",
+        # The installer's exit codes that mean "in use" (tunewell.nsi), so that
+        # winget tells the user what to close instead of a bare number.
+        "ExpectedReturnCodes": [
+            {"InstallerReturnCode": int(defines["EXIT_IN_USE"]), "ReturnResponse": "packageInUse"},
+            {"InstallerReturnCode": int(defines["EXIT_FILE_IN_USE"]), "ReturnResponse": "fileInUse"},
+        ],
         "ProductCode": code,
         "ReleaseDate": release_date(),
         "AppsAndFeaturesEntries": [{

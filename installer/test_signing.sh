@@ -24,7 +24,7 @@
 # verify, leaving no dist/ of an earlier run behind.
 #
 #   test_signing.sh --exe tunewell.exe --help-file TWHelp.chm --icon ICO
-#                   --zip PORTABLE.zip --version 2.0.0.0 --scratch DIR
+#                   --helper twsetup.exe --zip PORTABLE.zip --version 2.0.0.0 --scratch DIR
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -33,6 +33,7 @@ while [ $# -gt 0 ]; do
         --exe) exe=$2 ;;
         --help-file) help_file=$2 ;;
         --icon) icon=$2 ;;
+        --helper) helper=$2 ;;
         --zip) zip=$2 ;;
         --version) version=$2 ;;
         --scratch) scratch=$2 ;;
@@ -40,12 +41,13 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-: "${exe:?--exe}" "${help_file:?--help-file}" "${icon:?--icon}" "${zip:?--zip}"
+: "${exe:?--exe}" "${help_file:?--help-file}" "${icon:?--icon}" "${helper:?--helper}" "${zip:?--zip}"
 : "${version:?--version}" "${scratch:?--scratch}"
 # makensis reads relative paths from the script's folder.
 exe=$(realpath "$exe")
 help_file=$(realpath "$help_file")
 icon=$(realpath "$icon")
+helper=$(realpath "$helper")
 zip=$(realpath "$zip")
 module=/usr/lib/softhsm/libsofthsm2.so
 
@@ -151,7 +153,7 @@ sign_case() { # NAME SIGNER SECRET STAMPED
     local setup=$dir/tunewell-setup.exe
     if traced "$exec_log" makensis -V4 -WX -DVERSION="${version%.*.*}" -DFILE_VERSION="$version" \
         -DEXE_FILE="$dir/tunewell.exe" -DHELP_FILE="$help_file" -DICON_FILE="$icon" \
-        -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1; then
+        -DHELPER_FILE="$helper" -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1; then
         ok "$name: makensis built the installer with the signing steps"
     else
         fail "$name: makensis failed (log: $case_log)"

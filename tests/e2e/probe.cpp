@@ -123,6 +123,13 @@
 //   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
 //                                   LAG T" per mouse move it gets, LAG the ms from the move's
 //                                   time to its handling, T the tick count then
+//   hold FILE [SECONDS]             holds FILE open with no sharing, as a program that shows it
+//                                   would, behind a visible window "TwProbeHold" of its own:
+//                                   prints "pid N" and "hwnd H", then keeps it until the window
+//                                   is closed (WM_CLOSE), it is killed, or SECONDS (default 600)
+//                                   have passed; "open failed ERROR" and exit 1 if it cannot
+//   parent PID                      the process that started PID: "pid P image NAME", NAME "-"
+//                                   once that process has ended
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
 //   crash                           ends in an unhandled access violation, as a test program
@@ -1677,6 +1684,50 @@ int KeepAliveCommand(const Options& options)
     return 0;
 }
 
+int HoldCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HANDLE file = CreateFileW(options.positional[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Line("open failed %lu", GetLastError());
+        return 1;
+    }
+    HWND hwnd = CreateProbeWindow(L"TwProbeHold", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300, 200);
+    Line("pid %lu", GetCurrentProcessId());
+    Line("hwnd %s", Hex(hwnd).c_str());
+    RunLoop(hwnd, Seconds(options, 1, 600));
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    CloseHandle(file);
+    return 0;
+}
+
+int ParentCommand(const Options& options)
+{
+    long long pid = 0;
+    if (options.positional.empty() || !ParseNumber(options.positional[0].c_str(), pid)) return Usage();
+    DWORD parent = 0;
+    bool found = false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == static_cast<DWORD>(pid)) {
+            parent = entry.th32ParentProcessID;
+            found = true;
+        }
+    }
+    std::wstring image = L"-";
+    for (BOOL more = Process32FirstW(snapshot, &entry); found && more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) image = entry.szExeFile;
+    }
+    CloseHandle(snapshot);
+    if (!found) return 1;
+    Line("pid %lu image %s", parent, Escaped(image).c_str());
+    return 0;
+}
+
 std::wstring Unescaped(const std::wstring& text)
 {
     std::wstring out;
@@ -1813,6 +1864,8 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);
     if (command == L"window") return WindowCommand(options);
     if (command == L"keepalive") return KeepAliveCommand(options);
+    if (command == L"hold") return HoldCommand(options);
+    if (command == L"parent") return ParentCommand(options);
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
     if (command == L"fmtmsg") return FmtMsgCommand(options);
     if (command == L"syscolor") return SysColorCommand(options);
