@@ -1,6 +1,7 @@
 #include "framework/TrayIcon.h"
 
 #include "framework/Forms.h"
+#include "framework/ShellPlaces.h"
 
 #include <cwchar>
 #include <vector>
@@ -255,19 +256,6 @@ HRESULT TrayShell::ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) 
     return getRect ? getRect(icon, place) : E_NOTIMPL;
 }
 
-namespace {
-BOOL CALLBACK AddSecondaryTaskbar(HWND wnd, LPARAM list)
-{
-    wchar_t name[32]{};
-    RECT r{};
-    if (::GetClassNameW(wnd, name, 32) && std::wcscmp(name, L"Shell_SecondaryTrayWnd") == 0 &&
-        ::GetWindowRect(wnd, &r))
-        reinterpret_cast<std::vector<PixelRect>*>(list)->push_back(
-            {r.left, r.top, r.right, r.bottom});
-    return TRUE;
-}
-} // namespace
-
 IconArea TTrayIcon::Area() const
 {
     NOTIFYICONIDENTIFIER icon{};
@@ -276,14 +264,10 @@ IconArea TTrayIcon::Area() const
     icon.uID = kIconId;
     RECT place{};
     const HRESULT result = Shell.GetRect ? Shell.GetRect(&icon, &place) : E_NOTIMPL;
-    std::vector<PixelRect> taskbars;
-    RECT bar{};
-    if (HWND main = ::FindWindowW(L"Shell_TrayWnd", nullptr); main && ::GetWindowRect(main, &bar))
-        taskbars.push_back({bar.left, bar.top, bar.right, bar.bottom});
-    ::EnumWindows(&AddSecondaryTaskbar, reinterpret_cast<LPARAM>(&taskbars));
+    const std::vector<PixelRect> places = IconPlacesNow();
     return IconAreaFrom(static_cast<std::int32_t>(result),
-                        {place.left, place.top, place.right, place.bottom}, taskbars.data(),
-                        taskbars.size(), moved_ ? &lastMove_ : nullptr);
+                        {place.left, place.top, place.right, place.bottom}, places.data(),
+                        places.size(), moved_ ? &lastMove_ : nullptr);
 }
 
 LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
