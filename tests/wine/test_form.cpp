@@ -1,13 +1,17 @@
 // The program's own form against real Win32: where ShowNear puts the popup
 // when the taskbar takes the left or the top of the screen, and what the
-// meter shows when the program starts with a volume above step 100, and the
-// times of the icon's tries after a refused add.
+// meter shows when the program starts with a volume above step 100, the
+// times of the icon's tries after a refused add, and the icon at the scale of
+// the notification area, also when that changes while the program runs.
 
 #include "app/Unit1.h"
 #include "audio/CoreAudioIds.h"
 #include "audio/WaveVolume.h"
 #include "framework/ComPtr.h"
 #include "framework/Forms.h"
+#include "framework/Handles.h"
+#include "framework/IconImage.h"
+#include "framework/IconResource.h"
 #include "input/HotKeys.h"
 #include "tests/fakeaudio/FakeAudioObjects.h"
 #include "tests/fakeaudio/FakeAudioState.h"
@@ -17,6 +21,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +106,92 @@ TEST_F(TunewellFormTest, IconTriesAgainEveryTwoSecondsForTwoMinutes)
     ASSERT_NE(form_->TrayIcon, nullptr);
     EXPECT_EQ(form_->TrayIcon->Shell.RetryInterval, 2000u);
     EXPECT_EQ(form_->TrayIcon->Shell.RetryFor, 120000u);
+}
+
+// An icon's pixels, 0xAARRGGBB with rows top first, as its colour bitmap
+// holds them; its width in WIDTH.
+std::vector<std::uint32_t> IconPixels(HICON icon, int& width)
+{
+    width = 0;
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info))
+        return {};
+    const fw::UniqueBitmap colour(info.hbmColor);
+    const fw::UniqueBitmap mask(info.hbmMask);
+    BITMAP bitmap{};
+    if (!colour || !::GetObjectW(colour.get(), sizeof bitmap, &bitmap))
+        return {};
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = bitmap.bmWidth;
+    header.bmiHeader.biHeight = -bitmap.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) *
+                                      static_cast<std::size_t>(bitmap.bmHeight));
+    HDC screen = ::GetDC(nullptr);
+    const int rows = ::GetDIBits(screen, colour.get(), 0, static_cast<UINT>(bitmap.bmHeight),
+                                 pixels.data(), &header, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    if (rows != bitmap.bmHeight)
+        return {};
+    width = bitmap.bmWidth;
+    return pixels;
+}
+
+// The program's icon's FROM-pixel 32-bit image, read from its resource and
+// brought to SIZE by the program's own reduction.
+std::vector<std::uint32_t> ReducedFrom(int from, int size)
+{
+    auto bytes = [](const wchar_t* name, const wchar_t* type) {
+        HRSRC found = ::FindResourceW(fw::Instance(), name, type);
+        HGLOBAL loaded = found ? ::LoadResource(fw::Instance(), found) : nullptr;
+        const auto* data = static_cast<const std::uint8_t*>(loaded ? ::LockResource(loaded) : nullptr);
+        return std::vector<std::uint8_t>(data, data ? data + ::SizeofResource(fw::Instance(), found) : data);
+    };
+    const std::vector<std::uint8_t> group = bytes(L"MAINICON", RT_GROUP_ICON);
+    for (const fw::IconDirEntry& e : fw::ParseIconDirectory(group.data(), group.size())) {
+        if (e.Width != from || e.BitCount != 32)
+            continue;
+        const std::vector<std::uint8_t> image = bytes(MAKEINTRESOURCEW(e.Id), RT_ICON);
+        fw::ArgbImage decoded;
+        if (!fw::DecodeIconImage(image.data(), image.size(), decoded))
+            return {};
+        return fw::ScaleByAreaAverage(decoded, size, size).Pixels;
+    }
+    return {};
+}
+
+// The sizes the taskbar draws the icon at, from 100 % to 400 %: each from the
+// program's own image of that size, or reduced from the next larger one, and
+// above the largest the largest enlarged; what the system holds in the icon
+// is exactly what the program's reduction made.
+TEST(TrayIconImage, EachSizeIsItsOwnImageOrTheNextLargerOneReduced)
+{
+    struct Case {
+        const char* name;
+        int size;
+        int from;
+    };
+    const Case cases[] = {
+        {"100 %: its own 16-pixel image", 16, 16}, {"125 %: the 32-pixel image reduced", 20, 32},
+        {"150 %: the 32-pixel image reduced", 24, 32}, {"175 %", 28, 32},
+        {"200 %: its own 32-pixel image", 32, 32}, {"225 %", 36, 48},
+        {"250 %: the 48-pixel image reduced", 40, 48}, {"300 %: its own", 48, 48},
+        {"350 %: the 48-pixel image enlarged", 56, 48}, {"400 %", 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fw::UniqueIcon icon(fw::LoadIconAtSize(fw::Instance(), L"MAINICON", c.size));
+        ASSERT_TRUE(icon);
+        int width = 0;
+        const std::vector<std::uint32_t> pixels = IconPixels(icon.get(), width);
+        EXPECT_EQ(width, c.size);
+        const std::vector<std::uint32_t> expected = ReducedFrom(c.from, c.size);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.size * c.size));
+        EXPECT_TRUE(pixels == expected) << "the icon's pixels are not the program's reduction";
+    }
 }
 
 // Puts the work area back however the test ends.
