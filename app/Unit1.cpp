@@ -42,7 +42,7 @@ HICON LoadTrayIcon(int size)
 
 void RefreshTrayIcon(fw::TTrayIcon& icon, bool always)
 {
-    const int size = fw::SmallIconSizeForDpi(fw::NotificationAreaDpi());
+    const int size = fw::SmallIconSizeForDpi(icon.Shell.AreaDpi());
     if (size == TrayIconSize && !always)
         return;
     TrayIconSize = size;

@@ -281,6 +281,14 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (msg) {
+    case WM_SETTINGCHANGE:
+        // The work area changes when the taskbar moves, also to a monitor of
+        // another scale (Windows 10 lets it go to any monitor). This hidden
+        // window never moves, so no WM_DPICHANGED tells it of that.
+        if (wParam != SPI_SETWORKAREA)
+            break;
+        RefreshIcon();
+        return 0;
     case WM_DISPLAYCHANGE:
     case 0x02E0: // WM_DPICHANGED
         // Monitors or their scale changed; the taskbar may draw the icon at

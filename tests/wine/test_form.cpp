@@ -194,6 +194,86 @@ TEST(TrayIconImage, EachSizeIsItsOwnImageOrTheNextLargerOneReduced)
     }
 }
 
+// While the program runs, the notification area changes its scale: the
+// taskbar moves to a monitor of another scale (a new work area), the display
+// settings change, a new taskbar comes, or the window's own scale changes.
+// Each time the icon is made again at the new size and the shell is told.
+TEST_F(TunewellFormTest, IconIsMadeAgainAtTheNotificationAreasNewScale)
+{
+    fw::TTrayIcon& icon = *form_->TrayIcon;
+    HWND callbacks = icon.CallbackWindow();
+    UINT dpi = 96;
+    const auto realDpi = icon.Shell.AreaDpi;
+    icon.Shell.AreaDpi = [&] { return dpi; };
+    // What the shell is told, passed on to it all the same.
+    std::vector<std::string> told;
+    std::vector<std::uint32_t> lastPixels;
+    auto real = icon.Shell.Notify;
+    icon.Shell.Notify = [&, real](DWORD action, NOTIFYICONDATAW* data) {
+        if (action != NIM_DELETE && (data->uFlags & NIF_ICON)) {
+            int width = 0;
+            lastPixels = IconPixels(data->hIcon, width);
+            told.push_back((action == NIM_MODIFY ? "modify " : "add ") + std::to_string(width));
+        }
+        return real(action, data);
+    };
+    // From 100 %, whatever scale the machine runs at.
+    ::SendMessageW(callbacks, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
+    told.clear();
+
+    enum class Trigger { WorkArea, OtherSetting, DisplayChange, NewTaskbar, OwnDpi };
+    struct Case {
+        const char* name;
+        UINT dpi;
+        Trigger trigger;
+        std::vector<std::string> expected;
+        int from; // the image the icon is made from
+    };
+    const std::vector<Case> cases = {
+        {"the taskbar moved to a monitor at 150 %", 144, Trigger::WorkArea, {"modify 24"}, 32},
+        {"the work area changed again at 150 %: the icon stays", 144, Trigger::WorkArea, {}, 0},
+        {"another setting changed, the area at 125 %: nothing yet", 120, Trigger::OtherSetting, {}, 0},
+        {"the display settings changed to 125 %", 120, Trigger::DisplayChange, {"modify 20"}, 32},
+        {"a new taskbar at 200 %", 192, Trigger::NewTaskbar, {"modify 32"}, 0},
+        {"the window's own scale changed, the area at 250 %", 240, Trigger::OwnDpi, {"modify 40"}, 48},
+        {"the taskbar moved back to a monitor at 100 %", 96, Trigger::WorkArea, {"modify 16"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dpi = c.dpi;
+        told.clear();
+        lastPixels.clear();
+        switch (c.trigger) {
+        case Trigger::WorkArea:
+            ::SendMessageW(callbacks, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+            break;
+        case Trigger::OtherSetting:
+            ::SendMessageW(callbacks, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+            break;
+        case Trigger::DisplayChange:
+            ::SendMessageW(callbacks, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
+            break;
+        case Trigger::NewTaskbar:
+            ::SendMessageW(callbacks, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+            break;
+        case Trigger::OwnDpi: {
+            RECT suggested{0, 0, 1, 1};
+            ::SendMessageW(callbacks, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi),
+                           reinterpret_cast<LPARAM>(&suggested));
+            break;
+        }
+        }
+        EXPECT_EQ(told, c.expected);
+        if (c.from != 0 && !c.expected.empty()) {
+            const int size = std::stoi(c.expected.back().substr(7));
+            EXPECT_TRUE(lastPixels == ReducedFrom(c.from, size))
+                << "the icon handed over is not the " << c.from << "-pixel image reduced";
+        }
+    }
+    icon.Shell.Notify = real;
+    icon.Shell.AreaDpi = realDpi;
+}
+
 // Puts the work area back however the test ends.
 class WorkAreaRestorer {
 public:
