@@ -16,27 +16,17 @@ std::uint32_t U32(const std::uint8_t* p) noexcept { return U16(p) | U16(p + 2) <
 // Far beyond any icon; keeps every product below in range.
 constexpr std::int32_t kMaxSide = 1024;
 
-// The source pixels under each new pixel along one axis, with the length of
-// each overlap. On a grid of from * to units a source pixel is `to` long and
-// a new one `from` long, so the overlaps of one new pixel add up to `from`.
-struct Overlap {
-    std::int32_t Source;
-    std::uint32_t Length;
-};
-
-std::vector<std::vector<Overlap>> Overlaps(std::int32_t from, std::int32_t to)
+// How much of source pixel I new pixel J covers, along one axis of FROM
+// source and TO new pixels. On a grid of FROM x TO units a source pixel is TO
+// units long and a new one FROM, so the overlaps of one new pixel add up to
+// FROM. The source pixels under new pixel J run from J x FROM / TO while
+// I x TO < (J + 1) x FROM.
+std::uint32_t Overlap(std::int32_t i, std::int32_t j, std::int32_t from, std::int32_t to) noexcept
 {
-    std::vector<std::vector<Overlap>> all(static_cast<std::size_t>(to));
-    for (std::int32_t j = 0; j < to; ++j) {
-        const std::int32_t lo = j * from;
-        const std::int32_t hi = lo + from;
-        for (std::int32_t i = lo / to; i * to < hi; ++i) {
-            const std::int32_t start = i * to > lo ? i * to : lo;
-            const std::int32_t end = (i + 1) * to < hi ? (i + 1) * to : hi;
-            all[static_cast<std::size_t>(j)].push_back({i, static_cast<std::uint32_t>(end - start)});
-        }
-    }
-    return all;
+    const std::int32_t lo = j * from;
+    const std::int32_t start = i * to > lo ? i * to : lo;
+    const std::int32_t end = (i + 1) * to < lo + from ? (i + 1) * to : lo + from;
+    return static_cast<std::uint32_t>(end - start);
 }
 
 // n / d rounded half up, for d > 0.
@@ -49,20 +39,17 @@ std::uint64_t RoundedQuotient(std::uint64_t n, std::uint64_t d) noexcept
 
 std::vector<IconDirEntry> ParseIconDirectory(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<IconDirEntry> entries;
-    if (!data || size < 6 || U16(data) != 0 || U16(data + 2) != 1)
-        return entries;
-    const std::size_t count = U16(data + 4);
-    if (size < 6 + 14 * count)
-        return entries;
-    for (std::size_t i = 0; i < count; ++i) {
+    if (!data || size < 6 || U16(data) != 0 || U16(data + 2) != 1 ||
+        size < 6 + 14 * static_cast<std::size_t>(U16(data + 4)))
+        return {};
+    std::vector<IconDirEntry> entries(U16(data + 4));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::uint8_t* e = data + 6 + 14 * i;
-        IconDirEntry entry;
+        IconDirEntry& entry = entries[i];
         entry.Width = e[0] == 0 ? 256 : e[0];
         entry.Height = e[1] == 0 ? 256 : e[1];
         entry.BitCount = static_cast<std::uint16_t>(U16(e + 6));
         entry.Id = static_cast<std::uint16_t>(U16(e + 12));
-        entries.push_back(entry);
     }
     return entries;
 }
@@ -114,7 +101,7 @@ bool DecodeIconImage(const std::uint8_t* data, std::size_t size, ArgbImage& imag
     ArgbImage decoded;
     decoded.Width = width;
     decoded.Height = height;
-    decoded.Pixels.resize(w * h);
+    decoded.Pixels = std::vector<std::uint32_t>(w * h);
     bool anyAlpha = false;
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* row = data + colourAt + 4 * w * (h - 1 - y);
@@ -151,27 +138,28 @@ ArgbImage ScaleByAreaAverage(const ArgbImage& source, std::int32_t width, std::i
         return result;
     result.Width = width;
     result.Height = height;
-    result.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const auto across = Overlaps(source.Width, width);
-    const auto down = Overlaps(source.Height, height);
-    // Every new pixel covers source.Width x source.Height units of area.
-    const std::uint64_t area =
-        static_cast<std::uint64_t>(source.Width) * static_cast<std::uint64_t>(source.Height);
-    const auto sw = static_cast<std::size_t>(source.Width);
-    for (std::size_t y = 0; y < down.size(); ++y) {
-        for (std::size_t x = 0; x < across.size(); ++x) {
+    result.Pixels =
+        std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::int32_t sw = source.Width;
+    const std::int32_t sh = source.Height;
+    // Every new pixel covers sw x sh units of area.
+    const auto area = static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh);
+    std::uint32_t* out = result.Pixels.data();
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
             // Alpha, and each colour premultiplied by its alpha, weighted by area.
             std::uint64_t a = 0;
             std::uint64_t r = 0;
             std::uint64_t g = 0;
             std::uint64_t b = 0;
-            for (const Overlap& row : down[y]) {
-                for (const Overlap& column : across[x]) {
-                    const std::uint32_t p =
-                        source.Pixels[static_cast<std::size_t>(row.Source) * sw +
-                                      static_cast<std::size_t>(column.Source)];
-                    const std::uint64_t wa =
-                        static_cast<std::uint64_t>(row.Length) * column.Length * (p >> 24);
+            for (std::int32_t i = y * sh / height; i * height < (y + 1) * sh; ++i) {
+                const std::uint32_t down = Overlap(i, y, sh, height);
+                const std::uint32_t* row =
+                    source.Pixels.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(sw);
+                for (std::int32_t k = x * sw / width; k * width < (x + 1) * sw; ++k) {
+                    const std::uint32_t p = row[k];
+                    const std::uint64_t wa = static_cast<std::uint64_t>(down) *
+                                             Overlap(k, x, sw, width) * (p >> 24);
                     a += wa;
                     r += wa * (p >> 16 & 0xFF);
                     g += wa * (p >> 8 & 0xFF);
@@ -179,14 +167,12 @@ ArgbImage ScaleByAreaAverage(const ArgbImage& source, std::int32_t width, std::i
                 }
             }
             const std::uint64_t alpha = RoundedQuotient(a, area);
-            std::uint32_t pixel = 0;
             // The average premultiplied colour over the average alpha: the
             // weighted sums' own quotient, with nothing rounded on the way.
-            if (alpha != 0)
-                pixel = static_cast<std::uint32_t>(alpha << 24 | RoundedQuotient(r, a) << 16 |
-                                                   RoundedQuotient(g, a) << 8 |
-                                                   RoundedQuotient(b, a));
-            result.Pixels[y * across.size() + x] = pixel;
+            *out++ = alpha == 0 ? 0
+                                : static_cast<std::uint32_t>(
+                                      alpha << 24 | RoundedQuotient(r, a) << 16 |
+                                      RoundedQuotient(g, a) << 8 | RoundedQuotient(b, a));
         }
     }
     return result;

@@ -1,13 +1,15 @@
 #include "framework/IconPlaces.h"
 
+#include <cwchar>
+
 namespace fw {
 
-IconPlaceKind IconPlaceKindOf(std::wstring_view className) noexcept
+IconPlaceKind IconPlaceKindOf(const wchar_t* className) noexcept
 {
-    if (className == L"Shell_TrayWnd" || className == L"Shell_SecondaryTrayWnd")
+    auto is = [className](const wchar_t* name) { return std::wcscmp(className, name) == 0; };
+    if (is(L"Shell_TrayWnd") || is(L"Shell_SecondaryTrayWnd"))
         return IconPlaceKind::Taskbar;
-    if (className == L"NotifyIconOverflowWindow" ||
-        className == L"TopLevelWindowForOverflowXamlIsland")
+    if (is(L"NotifyIconOverflowWindow") || is(L"TopLevelWindowForOverflowXamlIsland"))
         return IconPlaceKind::Flyout;
     return IconPlaceKind::None;
 }
@@ -17,16 +19,6 @@ bool IsIconPlace(const ShellWindow& window) noexcept
     const PixelRect& r = window.Rect;
     return window.Kind != IconPlaceKind::None && window.Visible && !window.Cloaked &&
            r.Right > r.Left && r.Bottom > r.Top;
-}
-
-std::vector<PixelRect> IconPlaces(const ShellWindow* windows, std::size_t count)
-{
-    std::vector<PixelRect> places;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (IsIconPlace(windows[i]))
-            places.push_back(windows[i].Rect);
-    }
-    return places;
 }
 
 } // namespace fw

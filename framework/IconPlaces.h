@@ -13,10 +13,7 @@
 
 #include "framework/IconPress.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 namespace fw {
 
@@ -27,7 +24,7 @@ enum class IconPlaceKind : std::uint8_t {
 };
 
 // The kind of a top-level window of that class name.
-IconPlaceKind IconPlaceKindOf(std::wstring_view className) noexcept;
+IconPlaceKind IconPlaceKindOf(const wchar_t* className) noexcept;
 
 // A top-level window of the shell as the system shows it now.
 struct ShellWindow {
@@ -39,8 +36,5 @@ struct ShellWindow {
 
 // Whether icons show in that window now.
 bool IsIconPlace(const ShellWindow& window) noexcept;
-
-// The rectangles of the windows that hold icons now, in the order given.
-std::vector<PixelRect> IconPlaces(const ShellWindow* windows, std::size_t count);
 
 } // namespace fw

@@ -79,17 +79,11 @@ HICON MadeAtSize(HINSTANCE instance, const wchar_t* name, int size)
 
 } // namespace
 
-HICON LoadIconAtSize(HINSTANCE instance, const wchar_t* name, int size) noexcept
+HICON LoadIconAtSize(HINSTANCE instance, const wchar_t* name, int size)
 {
-    HICON icon = nullptr;
-    try {
-        icon = MadeAtSize(instance, name, size);
-    } catch (...) {
-        // Out of memory on the way: the system's loader may still manage.
-    }
-    if (!icon)
-        icon = static_cast<HICON>(::LoadImageW(instance, name, IMAGE_ICON, size, size, 0));
-    return icon;
+    HICON icon = MadeAtSize(instance, name, size);
+    return icon ? icon
+                : static_cast<HICON>(::LoadImageW(instance, name, IMAGE_ICON, size, size, 0));
 }
 
 } // namespace fw

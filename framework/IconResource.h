@@ -9,7 +9,8 @@ namespace fw {
 
 // The icon NAME of the module at SIZE x SIZE pixels; the caller owns it.
 // Where the icon has no image to make it from, the system's loader makes it;
-// nullptr if the module has no such icon.
-HICON LoadIconAtSize(HINSTANCE instance, const wchar_t* name, int size) noexcept;
+// nullptr if the module has no such icon. Raises std::bad_alloc when memory
+// runs out on the way.
+HICON LoadIconAtSize(HINSTANCE instance, const wchar_t* name, int size);
 
 } // namespace fw

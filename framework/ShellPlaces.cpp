@@ -28,23 +28,23 @@ bool Cloaked(HWND wnd) noexcept
            cloaked != 0;
 }
 
-BOOL CALLBACK AddShellWindow(HWND wnd, LPARAM list)
+BOOL CALLBACK AddPlace(HWND wnd, LPARAM list)
 {
     // Room for the longest of the shell's class names and more: a name cut
     // to fit is longer than any of them, and matches none.
     wchar_t name[40]{};
-    const int length = ::GetClassNameW(wnd, name, 40);
-    if (length <= 0)
+    if (::GetClassNameW(wnd, name, 40) <= 0)
         return TRUE;
     ShellWindow window;
-    window.Kind = IconPlaceKindOf(std::wstring_view(name, static_cast<std::size_t>(length)));
+    window.Kind = IconPlaceKindOf(name);
     if (window.Kind == IconPlaceKind::None)
         return TRUE;
     RECT r{};
     window.Visible = ::IsWindowVisible(wnd) && ::GetWindowRect(wnd, &r);
     window.Cloaked = window.Visible && Cloaked(wnd);
     window.Rect = {r.left, r.top, r.right, r.bottom};
-    reinterpret_cast<std::vector<ShellWindow>*>(list)->push_back(window);
+    if (IsIconPlace(window))
+        reinterpret_cast<std::vector<PixelRect>*>(list)->push_back(window.Rect);
     return TRUE;
 }
 
@@ -52,9 +52,9 @@ BOOL CALLBACK AddShellWindow(HWND wnd, LPARAM list)
 
 std::vector<PixelRect> IconPlacesNow()
 {
-    std::vector<ShellWindow> windows;
-    ::EnumWindows(&AddShellWindow, reinterpret_cast<LPARAM>(&windows));
-    return IconPlaces(windows.data(), windows.size());
+    std::vector<PixelRect> places;
+    ::EnumWindows(&AddPlace, reinterpret_cast<LPARAM>(&places));
+    return places;
 }
 
 } // namespace fw

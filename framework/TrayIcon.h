@@ -39,8 +39,9 @@ struct TrayShell {
         &ShellIconRect;
 
     // The DPI of the monitor that holds the notification area, which sets the
-    // size the taskbar draws the icon at.
-    std::function<UINT()> AreaDpi = [] { return NotificationAreaDpi(); };
+    // size the taskbar draws the icon at. A plain function: nothing here needs
+    // more, and a std::function would bring its handler and type description.
+    UINT (*AreaDpi)() = &NotificationAreaDpi;
 
     static HRESULT ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) noexcept;
 };

@@ -143,10 +143,13 @@ class PlaceRuleTest : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(PlaceRuleTest, Case)
 {
     const PlaceCase& c = GetParam();
-    std::vector<fw::ShellWindow> windows;
-    for (const Window& w : c.windows)
-        windows.push_back({fw::IconPlaceKindOf(w.className), w.visible, w.cloaked, w.rect});
-    const std::vector<PixelRect> places = fw::IconPlaces(windows.data(), windows.size());
+    // The places among the windows, as the program and the driver gather them.
+    std::vector<PixelRect> places;
+    for (const Window& w : c.windows) {
+        const fw::ShellWindow window{fw::IconPlaceKindOf(w.className), w.visible, w.cloaked, w.rect};
+        if (fw::IsIconPlace(window))
+            places.push_back(window.Rect);
+    }
     const fw::IconArea area = fw::IconAreaFrom(c.result, c.rect, places.data(), places.size(),
                                                c.moved ? &c.lastMove : nullptr);
     EXPECT_EQ(area.Kind, c.kind);
@@ -163,21 +166,5 @@ TEST_P(PlaceRuleTest, Case)
 
 INSTANTIATE_TEST_SUITE_P(IconPlaces, PlaceRuleTest, ::testing::ValuesIn(kPlaceCases),
                          twtest::ByCaseName());
-
-TEST(IconPlaces, KeepTheOrderOfTheWindowsThatCount)
-{
-    const std::vector<fw::ShellWindow> windows = {
-        {IconPlaceKind::Taskbar, true, false, kTaskbar},
-        {IconPlaceKind::None, true, false, kFlyout11},
-        {IconPlaceKind::Flyout, false, false, kFlyout10},
-        {IconPlaceKind::Taskbar, true, false, kSecondary},
-        {IconPlaceKind::Flyout, true, false, kFlyout11},
-    };
-    const std::vector<PixelRect> places = fw::IconPlaces(windows.data(), windows.size());
-    ASSERT_EQ(places.size(), 3u);
-    EXPECT_EQ(places[0].Left, kTaskbar.Left);
-    EXPECT_EQ(places[1].Left, kSecondary.Left);
-    EXPECT_EQ(places[2].Top, kFlyout11.Top);
-}
 
 } // namespace

@@ -194,6 +194,9 @@ TEST(TrayIconImage, EachSizeIsItsOwnImageOrTheNextLargerOneReduced)
     }
 }
 
+// The notification area's DPI as the next test makes the icon see it.
+UINT areaDpi = 96;
+
 // While the program runs, the notification area changes its scale: the
 // taskbar moves to a monitor of another scale (a new work area), the display
 // settings change, a new taskbar comes, or the window's own scale changes.
@@ -202,9 +205,9 @@ TEST_F(TunewellFormTest, IconIsMadeAgainAtTheNotificationAreasNewScale)
 {
     fw::TTrayIcon& icon = *form_->TrayIcon;
     HWND callbacks = icon.CallbackWindow();
-    UINT dpi = 96;
+    areaDpi = 96;
     const auto realDpi = icon.Shell.AreaDpi;
-    icon.Shell.AreaDpi = [&] { return dpi; };
+    icon.Shell.AreaDpi = [] { return areaDpi; };
     // What the shell is told, passed on to it all the same.
     std::vector<std::string> told;
     std::vector<std::uint32_t> lastPixels;
@@ -240,7 +243,7 @@ TEST_F(TunewellFormTest, IconIsMadeAgainAtTheNotificationAreasNewScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dpi = c.dpi;
+        areaDpi = c.dpi;
         told.clear();
         lastPixels.clear();
         switch (c.trigger) {
