@@ -203,10 +203,11 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
     case WM_MOUSEMOVE:
         // A press without a move after this one lands here. The point the
         // callback was posted with would be the better one, taken when the
-        // taskbar saw the move; but Wine, the only system where this point
-        // is ever used, posts with a position that can trail the cursor by
-        // a whole move, and its cursor is right by the time the callback is
-        // handled.
+        // taskbar saw the move; but Wine, where this point stands in for
+        // the icon's place at every press, posts with a position that can
+        // trail the cursor by a whole move, and its cursor is right by the
+        // time the callback is handled. Where the cursor rests, as it does
+        // for a press, the two agree.
         lastMove_ = {p.x, p.y};
         moved_ = true;
         if (OnMouseMove) OnMouseMove(this, shift, p.x, p.y);
