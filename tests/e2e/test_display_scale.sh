@@ -40,6 +40,10 @@ start_at_dpi() { # DPI
     for pid in "${BENCH_PIDS[@]}"; do bench_kill "$pid"; done
     scale_prefix_stop
     bench_start_desktop || fail "the desktop did not come up at $1 DPI"
+    # Off the notification area: the pointer left on the last run's icon
+    # would hover the new one as it appears, and move the popup from its
+    # start-up place.
+    tw_park_pointer
     fakeaudio_reset 50 30
     helper_start "stand-in-$1.log" stand-in-taskbar pass 600
     STAND_IN_LOG=$HELPER_LOG
