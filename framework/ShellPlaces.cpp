@@ -10,8 +10,8 @@ namespace {
 
 // Whether the desktop window manager keeps the window off the screen while it
 // counts as visible. The attribute came with Windows 8, and the desktop
-// window manager's library is asked only once a window of the shell's classes
-// is visible; where either is missing, nothing is cloaked.
+// window manager's library is loaded only once a flyout is visible; where
+// either is missing, nothing is cloaked.
 bool Cloaked(HWND wnd) noexcept
 {
     using GetAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
@@ -41,7 +41,10 @@ BOOL CALLBACK AddPlace(HWND wnd, LPARAM list)
         return TRUE;
     RECT r{};
     window.Visible = ::IsWindowVisible(wnd) && ::GetWindowRect(wnd, &r);
-    window.Cloaked = window.Visible && Cloaked(wnd);
+    // Only a flyout is asked: Windows 11 may keep its closed one visible but
+    // cloaked, while a taskbar that is visible shows. Asking loads the desktop
+    // window manager's library, and this runs as the popup shows.
+    window.Cloaked = window.Visible && window.Kind == IconPlaceKind::Flyout && Cloaked(wnd);
     window.Rect = {r.left, r.top, r.right, r.bottom};
     if (IsIconPlace(window))
         reinterpret_cast<std::vector<PixelRect>*>(list)->push_back(window.Rect);
