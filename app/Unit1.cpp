@@ -6,6 +6,7 @@
 #include "framework/AsyncKeys.h"
 #include "framework/Dpi.h"
 #include "framework/Exception.h"
+#include "framework/IconResource.h"
 #include "input/HotKeys.h"
 #include "input/MessageHook.h"
 #include "popup/DisplayScale.h"
@@ -31,16 +32,17 @@ std::int32_t PopupScale = 0;
 int TrayIconSize = 0;
 
 // The program's icon at the size the taskbar draws it: the small-icon size at
-// the DPI of the notification area's monitor, loaded at exactly that size.
+// the DPI of the notification area's monitor, made at exactly that size from
+// the icon's own image of that size or reduced from a larger one, never
+// enlarged from a smaller one.
 HICON LoadTrayIcon(int size)
 {
-    return static_cast<HICON>(
-        ::LoadImageW(fw::Instance(), L"MAINICON", IMAGE_ICON, size, size, 0));
+    return fw::LoadIconAtSize(fw::Instance(), L"MAINICON", size);
 }
 
 void RefreshTrayIcon(fw::TTrayIcon& icon, bool always)
 {
-    const int size = fw::SmallIconSizeForDpi(fw::NotificationAreaDpi());
+    const int size = fw::SmallIconSizeForDpi(icon.Shell.AreaDpi());
     if (size == TrayIconSize && !always)
         return;
     TrayIconSize = size;

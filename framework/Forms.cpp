@@ -1,5 +1,6 @@
 #include "framework/Forms.h"
 
+#include "framework/Dpi.h"
 #include "framework/Exception.h"
 #include "framework/Menus.h"
 
@@ -352,8 +353,12 @@ void TForm::CreateHints(const MSG& firstMove)
                                  Instance(), nullptr);
     if (!tooltip_)
         return;
-    // Lets the hint break its lines at CR LF.
-    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    // Lets the hint break its lines at CR LF. The width is in physical
+    // pixels, so it grows with the scale, or the text would wrap earlier the
+    // larger the system draws it.
+    const UINT dpi =
+        dpi_ ? dpi_ : DpiOfMonitor(::MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST));
+    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(400, static_cast<int>(dpi), 96));
     UINT id = 1;
     for (auto& tool : tools) {
         TTTOOLINFOW info{};
@@ -417,6 +422,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         Close();
         return 0;
     case kDpiChanged:
+        dpi_ = LOWORD(wParam);
         if (OnDpiChanged)
             OnDpiChanged(this, LOWORD(wParam));
         // The hint areas follow the controls' bounds again at the next move.

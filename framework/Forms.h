@@ -166,6 +166,8 @@ private:
     WheelRoute wheelRoute_;
     HWND tooltip_ = nullptr;
     bool hintsCreated_ = false;
+    // The window's DPI as the latest WM_DPICHANGED gave it; 0 before any.
+    UINT dpi_ = 0;
 };
 
 // Draws a bitmap; when Transparent, without the pixels of the colour of its

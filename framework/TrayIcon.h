@@ -2,6 +2,7 @@
 // The notification-area icon component.
 
 #include "framework/Controls.h"
+#include "framework/Dpi.h"
 #include "framework/IconPress.h"
 #include "framework/Window.h"
 
@@ -37,6 +38,11 @@ struct TrayShell {
     // system has it, E_NOTIMPL where it has not.
     std::function<HRESULT(const NOTIFYICONIDENTIFIER* icon, RECT* place)> GetRect =
         &ShellIconRect;
+
+    // The DPI of the monitor that holds the notification area, which sets the
+    // size the taskbar draws the icon at. A plain function: nothing here needs
+    // more, and a std::function would bring its handler and type description.
+    UINT (*AreaDpi)() = &NotificationAreaDpi;
 
     static HRESULT ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) noexcept;
 };
@@ -78,8 +84,9 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     // The size the taskbar draws the icon at may have changed: a new taskbar,
-    // a change of display scale or of monitors. The owner gives the icon at
-    // the new size with SetIcon, which the shell then gets.
+    // a change of display scale or of monitors, the taskbar moved to another
+    // monitor. The owner gives the icon at the new size with SetIcon, which
+    // the shell then gets.
     TNotifyEvent OnRefreshIcon;
 
     // The hidden window that receives the icon's callbacks.

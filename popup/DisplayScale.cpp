@@ -61,18 +61,19 @@ PopupMetrics MetricsForDpi(std::uint32_t dpi) noexcept
     m.LeftLimit = ScaledByDpi(10, dpi);
     m.Margin = ScaledByDpi(5, dpi);
     m.RightClamp = kPopupWidth * k + ScaledByDpi(4, dpi);
-    m.StartupLeft = ScaledByDpi(-60, dpi);
+    m.StartupGap = ScaledByDpi(4, dpi);
     return m;
 }
 
 std::int32_t StartupLeft(std::int32_t virtualScreenLeft, const PopupMetrics& metrics) noexcept
 {
-    if (virtualScreenLeft >= 0)
-        return -60;
-    // Beyond the leftmost monitor by as much as the window is wide and then
-    // some, however that monitor is scaled.
-    return Clamp32(static_cast<std::int64_t>(virtualScreenLeft) + metrics.StartupLeft -
-                   metrics.Width);
+    // The window's right edge a gap short of the leftmost monitor's left edge,
+    // however wide the window is at its scale. The gap is the one placement
+    // keeps at the work area's right end, so a window of twice the design
+    // width still starts at today's -60 at 150 % and 200 %.
+    const std::int64_t beyond =
+        static_cast<std::int64_t>(virtualScreenLeft) - metrics.Width - metrics.StartupGap;
+    return beyond < -60 ? Clamp32(beyond) : -60;
 }
 
 } // namespace popup

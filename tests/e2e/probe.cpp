@@ -32,7 +32,8 @@
 //                                   window has no region)
 //   foreground                      hwnd, class, text and pid of the foreground window
 //   setforeground HWND              SetForegroundWindow; prints its result
-//   screen                          desktop size, work area, cursor, taskbar rect
+//   screen                          desktop size, work area, cursor, taskbar rect, and the
+//                                   virtual screen (all monitors): "virtual L T R B"
 //   cursor                          cursor position "X Y"
 //
 // Messages
@@ -81,11 +82,12 @@
 //                                   and answers as the taskbar did ("pass"). Prints "hwnd H",
 //                                   then "notify add|modify|delete|other N T" per request, N
 //                                   its answer, T the tick count in ms, "icon W H" for a
-//                                   request that carries an icon, its size in pixels, and
-//                                   "info-title TEXT", "info-text TEXT" and "info-flags 0xN"
-//                                   for one that carries a notification (NIF_INFO); ends
-//                                   when closed, killed or after SECONDS (default 600). The
-//                                   other commands look past it
+//                                   request that carries an icon, its size in pixels, with
+//                                   "pixels W H AARRGGBB..." (rows top first) when the icon is
+//                                   a 32-bit one, and "info-title TEXT", "info-text TEXT" and
+//                                   "info-flags 0xN" for one that carries a notification
+//                                   (NIF_INFO); ends when closed, killed or after SECONDS
+//                                   (default 600). The other commands look past it
 //   late-down-taskbar L T [SECONDS] a taskbar that reports presses as Windows 11's does: a
 //                                   visible 24 x 24 top-most window at (L, T) of the taskbar's
 //                                   class, which Shell_NotifyIconW finds before the real one.
@@ -95,6 +97,16 @@
 //                                   down (or double-click) and up back to back. Prints "hwnd
 //                                   H", "notify add|modify|delete|other OWNER ID" per request
 //                                   and "report MSGNAME T" per callback, T the tick count in ms
+//   late-down-flyout L T [SECONDS] [hidden]
+//                                   the same icon in a stand-in of Windows 11's overflow
+//                                   flyout: a 24 x 24 top-most window at (L, T) of the class
+//                                   TopLevelWindowForOverflowXamlIsland shows it and reports
+//                                   as late-down-taskbar does, while a hidden window of the
+//                                   taskbar's class takes the requests (so the icon stays out
+//                                   of Wine's taskbar and off every taskbar). "hidden": the
+//                                   flyout window stays hidden, as a closed flyout is; it gets
+//                                   no input then, and reports a mouse move whenever the
+//                                   cursor comes into its place. Prints the same lines
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
 //                                   "callback MSGNAME"; a right click opens a menu (About,
@@ -683,6 +695,10 @@ int ScreenCommand()
     Line("cursor %ld %ld", cursor.x, cursor.y);
     Line("taskbar %s %d %ld %ld %ld %ld", Hex(taskbar).c_str(),
          taskbar && IsWindowVisible(taskbar) ? 1 : 0, bar.left, bar.top, bar.right, bar.bottom);
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    Line("virtual %d %d %d %d", left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+         top + GetSystemMetrics(SM_CYVIRTUALSCREEN));
     return 0;
 }
 
@@ -1308,6 +1324,31 @@ void PrintRequestInfo(const COPYDATASTRUCT* data)
     Line("info-flags 0x%lx", static_cast<unsigned long>(infoFlags));
 }
 
+// The pixels of a 32-bit icon a request carries, "AARRGGBB" each, rows top
+// first. After the image's size come the mask's bits (one bit a pixel,
+// rounded up to whole 16-bit words), then the colour's as GetBitmapBits gives
+// them: rows top first, blue, green, red, alpha.
+std::string RequestIconPixels(const COPYDATASTRUCT* data, UINT width, UINT height)
+{
+    constexpr std::size_t kSize = 944;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    UINT planes = 0, bpp = 0;
+    std::memcpy(&planes, bytes + kSize + 8, sizeof planes);
+    std::memcpy(&bpp, bytes + kSize + 12, sizeof bpp);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    const std::size_t mask = (count + 15) / 16 * 2;
+    const std::size_t colour = kSize + 16 + mask;
+    if (planes != 1 || bpp != 32 || data->cbData < colour + 4 * count) return {};
+    std::string text;
+    char one[12];
+    for (std::size_t i = 0; i < count; ++i) {
+        const BYTE* p = bytes + colour + 4 * i;
+        std::snprintf(one, sizeof one, " %02X%02X%02X%02X", p[3], p[2], p[1], p[0]);
+        text += one;
+    }
+    return text;
+}
+
 LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -1320,8 +1361,11 @@ LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
             if (action == NIM_ADD && g_landAdds) answer = FALSE;
         }
         UINT width = 0, height = 0;
-        if (action != NIM_DELETE && RequestIconSize(data, width, height))
+        if (action != NIM_DELETE && RequestIconSize(data, width, height)) {
             Line("icon %u %u", width, height);
+            const std::string pixels = RequestIconPixels(data, width, height);
+            if (!pixels.empty()) Line("pixels %u %u%s", width, height, pixels.c_str());
+        }
         if (action != NIM_DELETE) PrintRequestInfo(data);
         const char* name = action == NIM_ADD      ? "add"
                            : action == NIM_MODIFY ? "modify"
@@ -1382,6 +1426,8 @@ struct LateDownTaskbar {
     UINT pending = 0; // the press's report, sent at the release
 };
 LateDownTaskbar g_lateDown;
+// The window that shows the icon: the late-down taskbar itself, or the flyout.
+HWND g_lateDownShown = nullptr;
 
 void Report(UINT mouse)
 {
@@ -1392,6 +1438,9 @@ void Report(UINT mouse)
 }
 
 constexpr UINT_PTR kMoveTimer = 2;
+// A hidden flyout gets no mouse messages: this timer looks for the cursor.
+constexpr UINT_PTR kPollTimer = 3;
+bool g_cursorInside = false;
 
 void ReportMoveOnceThere(HWND hwnd)
 {
@@ -1423,11 +1472,11 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
             g_lateDown.owner = owner;
             g_lateDown.id = fields[1];
             if (fields[2] & NIF_MESSAGE) g_lateDown.callback = fields[3];
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRect(g_lateDownShown, nullptr, TRUE);
         } else if (data->dwData == NIM_DELETE) {
             name = "delete";
             if (owner == g_lateDown.owner) g_lateDown = LateDownTaskbar{};
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRect(g_lateDownShown, nullptr, TRUE);
         }
         Line("notify %s %s %u", name, Hex(owner).c_str(), fields[1]);
         return TRUE;
@@ -1467,6 +1516,16 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
             ReportMoveOnceThere(hwnd);
             return 0;
         }
+        if (wparam == kPollTimer) {
+            POINT cursor{};
+            RECT place{};
+            GetCursorPos(&cursor);
+            GetWindowRect(hwnd, &place);
+            const bool inside = PtInRect(&place, cursor) != FALSE;
+            if (inside && !g_cursorInside) Report(WM_MOUSEMOVE);
+            g_cursorInside = inside;
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     case WM_CLOSE:
@@ -1501,8 +1560,51 @@ int LateDownTaskbarCommand(const Options& options)
         Line("failed %lu", GetLastError());
         return 1;
     }
+    g_lateDownShown = hwnd;
     Line("hwnd %s", Hex(hwnd).c_str());
     SetTimer(hwnd, 1, Seconds(options, 2, 600) * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int LateDownFlyoutCommand(const Options& options)
+{
+    long long left = 0, top = 0;
+    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), left) ||
+        !ParseNumber(options.positional[1].c_str(), top))
+        return Usage();
+    const bool hidden = options.positional.size() > 3 && options.positional[3] == L"hidden";
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = LateDownTaskbarProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"TopLevelWindowForOverflowXamlIsland";
+    RegisterClassW(&windowClass);
+    windowClass.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&windowClass);
+    // Hidden and top-most: Shell_NotifyIconW finds it before Wine's taskbar,
+    // and it is no place where an icon shows.
+    HWND requests = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd",
+                                    kStandInTaskbarText, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    windowClass.hInstance, nullptr);
+    HWND flyout = CreateWindowExW(
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"TopLevelWindowForOverflowXamlIsland",
+        L"TwProbeStandInFlyout", WS_POPUP | (hidden ? 0 : WS_VISIBLE), static_cast<int>(left),
+        static_cast<int>(top), 24, 24, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!requests || !flyout) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    g_lateDownShown = flyout;
+    Line("hwnd %s", Hex(requests).c_str());
+    Line("flyout %s", Hex(flyout).c_str());
+    if (hidden) SetTimer(flyout, kPollTimer, 10, nullptr);
+    SetTimer(requests, 1, Seconds(options, 2, 600) * 1000u, nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -1859,6 +1961,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"stand-in-taskbar") return StandInTaskbarCommand(options);
     if (command == L"demo-icon") return DemoIconCommand(options);
     if (command == L"late-down-taskbar") return LateDownTaskbarCommand(options);
+    if (command == L"late-down-flyout") return LateDownFlyoutCommand(options);
     if (command == L"mouse-window") return MouseWindowCommand(options);
     if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);

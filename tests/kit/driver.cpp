@@ -17,6 +17,7 @@
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
 #include "framework/IconPress.h"
+#include "framework/ShellPlaces.h"
 #include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/KernelHandles.h"
 #include "tests/kit/KitReport.h"
@@ -294,27 +295,6 @@ fw::PixelRect ScreenRectOf(const RECT& r)
 
 using GetRectFunction = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
 
-// The areas where icons show: each taskbar, and the overflow flyout while it is open.
-std::vector<fw::PixelRect> IconAreas()
-{
-    std::vector<fw::PixelRect> areas;
-    for (const wchar_t* name : {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd"}) {
-        HWND bar = nullptr;
-        while ((bar = ::FindWindowExW(nullptr, bar, name, nullptr)) != nullptr) {
-            RECT r{};
-            if (::IsWindowVisible(bar) && ::GetWindowRect(bar, &r))
-                areas.push_back(ScreenRectOf(r));
-        }
-    }
-    for (const wchar_t* name : {L"NotifyIconOverflowWindow", L"TopLevelWindowForOverflowXamlIsland"}) {
-        const HWND flyout = ::FindWindowW(name, nullptr);
-        RECT r{};
-        if (flyout && ::IsWindowVisible(flyout) && ::GetWindowRect(flyout, &r))
-            areas.push_back(ScreenRectOf(r));
-    }
-    return areas;
-}
-
 // The icon's rectangle as the system reports it, if that answer counts.
 bool QueryIconRect(HWND owner, RECT& rect, HRESULT& result)
 {
@@ -329,9 +309,11 @@ bool QueryIconRect(HWND owner, RECT& rect, HRESULT& result)
     id.uID = 1;
     rect = RECT{};
     result = getRect(&id, &rect);
-    const std::vector<fw::PixelRect> areas = IconAreas();
-    return fw::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), areas.data(),
-                                 areas.size());
+    // Where the program itself looks for its icon: each taskbar, and the
+    // overflow flyout while it is open.
+    const std::vector<fw::PixelRect> places = fw::IconPlacesNow();
+    return fw::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), places.data(),
+                              places.size());
 }
 
 // Opens the overflow flyout with a click on its button (Windows 10: the
