@@ -116,7 +116,8 @@
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
 //   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
 //                                   LAG T" per mouse move it gets, LAG the ms from the move's
-//                                   time to its handling, T the tick count then
+//                                   time to its handling, T the tick count then, and "wheel
+//                                   DELTA X Y T" per wheel notch
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
 //   crash                           ends in an unhandled access violation, as a test program
@@ -1598,6 +1599,12 @@ LRESULT CALLBACK MouseWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         Line("move %ld %ld %lu %lu", at.x, at.y, lag, GetTickCount());
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        // The point is already the screen's.
+        Line("wheel %d %d %d %lu", static_cast<int>(static_cast<short>(HIWORD(wparam))),
+             static_cast<int>(static_cast<short>(LOWORD(lparam))),
+             static_cast<int>(static_cast<short>(HIWORD(lparam))), GetTickCount());
+        return 0;
     case WM_TIMER:
     case WM_DESTROY:
         PostQuitMessage(0);
