@@ -336,9 +336,9 @@ void TTunewellForm::ShowNear(int X, int Y)
     // The wheel comes to the popup while it is up, wherever the system would
     // send it: under the cursor (Windows 10 and later) that is the taskbar.
     // It is the popup's as far from where the hover began as the hover
-    // itself reaches, by the tick's own measure; a notch beyond goes to the
-    // window under the cursor, even while a slow step holds up the tick that
-    // will hide the popup. A press on the icon meanwhile starts the hold at
+    // itself reaches, by the tick's own measure at the scale of the monitor
+    // where it began; a notch beyond goes to the window under the cursor,
+    // even while a slow step holds up the tick that will hide the popup. A press on the icon meanwhile starts the hold at
     // once, whenever the taskbar gets round to reporting it. The hook is in
     // before the popup shows, so a notch that comes as it appears is a step.
     const input::ScreenPoint origin = Tray.HoverActive ? Tray.HoverOrigin : input::ScreenPoint{X, Y};
