@@ -711,6 +711,13 @@ TEST_F(FormInput, FormIsGoneOnlyOnceItsHookThreadHasEnded)
     form->SetBounds(100, 100, 26, 163);
     form->ShowTakingWheel(kWideZone);
     ASSERT_NE(form->WheelThreadId(), 0u);
+    // Hidden and the hook out first: no mouse event of the machine waits for
+    // the stalled thread.
+    form->Hide();
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto status = form->WheelStatus();
+        return status.InLine && !status.HookIn;
+    })) << "the hook's thread did not remove the hook";
 
     // The thread cannot end while it is stalled: a form that did not wait for
     // it would be gone with the thread still there. The stall ends after a
