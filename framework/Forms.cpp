@@ -291,8 +291,9 @@ void TForm::Show()
 void TForm::Hide()
 {
     // Every hide passes here, whoever asks for it: the wheel goes back to the
-    // window under the cursor, and a hidden program has no hook to wake it.
-    wheelRoute_.Remove();
+    // window under the cursor at once, and a hidden program has no hook to
+    // wake it once the hook's thread has come round to removing it.
+    wheelRoute_.Release();
     if (!visible_)
         return;
     visible_ = false;
@@ -300,10 +301,16 @@ void TForm::Hide()
         ::ShowWindow(WindowHandle(), SW_HIDE);
 }
 
-void TForm::TakeWheel(const IconArea& icon) noexcept
+void TForm::TakeWheel(const WheelZone& zone, const IconArea& icon) noexcept
 {
     if (visible_ && HandleAllocated())
-        wheelRoute_.Install(WindowHandle(), icon);
+        wheelRoute_.Take(WindowHandle(), zone, icon);
+}
+
+void TForm::ShowTakingWheel(const WheelZone& zone, const IconArea& icon)
+{
+    wheelRoute_.Take(Handle(), zone, icon);
+    Show();
 }
 
 void TForm::Close()

@@ -29,6 +29,11 @@ std::int32_t ScaledByDpi(std::int32_t length, std::uint32_t dpi) noexcept;
 bool BeyondScaledLimit(std::uint64_t dx, std::uint64_t dy, std::uint64_t limit,
                        std::uint32_t dpi) noexcept;
 
+// The largest whole squared distance that is not beyond that limit:
+// floor(limit * (Dpi / 96)^2). A squared distance lies beyond the scaled
+// limit exactly when it is greater than this.
+std::uint64_t ScaledSquaredLimit(std::uint64_t limit, std::uint32_t dpi) noexcept;
+
 // The design's squared distances: the hover ends beyond about 17.3 pixels
 // from where it began, the hold beyond 20 pixels from the press.
 constexpr std::uint64_t kHoverLimit = 300;

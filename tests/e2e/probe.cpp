@@ -134,7 +134,8 @@
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
 //   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
 //                                   LAG T" per mouse move it gets, LAG the ms from the move's
-//                                   time to its handling, T the tick count then
+//                                   time to its handling, T the tick count then, and "wheel
+//                                   DELTA X Y T" per wheel notch
 //   hold FILE [SECONDS]             holds FILE open with no sharing, as a program that shows it
 //                                   would, behind a visible window "TwProbeHold" of its own:
 //                                   prints "pid N" and "hwnd H", then keeps it until the window
@@ -1737,6 +1738,12 @@ LRESULT CALLBACK MouseWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         Line("move %ld %ld %lu %lu", at.x, at.y, lag, GetTickCount());
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        // The point is already the screen's.
+        Line("wheel %d %d %d %lu", static_cast<int>(static_cast<short>(HIWORD(wparam))),
+             static_cast<int>(static_cast<short>(LOWORD(lparam))),
+             static_cast<int>(static_cast<short>(HIWORD(lparam))), GetTickCount());
+        return 0;
     case WM_TIMER:
     case WM_DESTROY:
         PostQuitMessage(0);

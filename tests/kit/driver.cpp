@@ -465,6 +465,40 @@ int Drive(const Options& options)
         return PollUntil(seconds, [&] { return device.Step() == expected; }) &&
                HoldsFor(0.5, [&] { return device.Step() == expected; });
     };
+    // The wheel on the icon: NOTCHES turned the moment a hover has shown the
+    // popup (a fresh one when FRESH, or when the popup is gone), as a quick
+    // hand turns it, then the device at the step they make, for half a
+    // second. Under Wine a late report of where the pointer was before can
+    // still move the cursor off the icon, and the popup goes with it, which no
+    // user's system does: a try that finds the pointer off the icon or the
+    // popup gone, and no step as expected, says nothing about the wheel and
+    // is made again, three tries in all, with a note.
+    auto restingOnIcon = [&] {
+        POINT at{};
+        return visible() && ::GetCursorPos(&at) && at.x == icon.x && at.y == icon.y;
+    };
+    auto notchesOnIcon = [&](int notches, bool fresh, int& before) {
+        for (int attempt = 1;; ++attempt) {
+            if (fresh || !visible()) {
+                MoveTo(away);
+                PollUntil(5.0, [&] { return !visible(); });
+                hover();
+            }
+            before = device.Step();
+            Wheel(notches);
+            bool disturbed = false;
+            auto made = [&] {
+                disturbed = disturbed || !restingOnIcon();
+                return device.Step() == before + notches;
+            };
+            const bool ok = PollUntil(10.0, made) && HoldsFor(0.5, made);
+            if (ok || !disturbed || attempt == 3)
+                return ok;
+            Line("note: the pointer left the icon or the popup went while %d notch(es) were measured "
+                 "(try %d of 3)", notches < 0 ? -notches : notches, attempt);
+            fresh = true;
+        }
+    };
 
     // Resting on the icon shows the popup above it.
     {
@@ -478,18 +512,18 @@ int Drive(const Options& options)
                      : std::string("no popup within 10 s"));
     }
 
-    // One notch, then a burst of ten, the pointer still on the icon.
+    // One notch the moment a new hover has shown the popup: the wheel is
+    // taken before the popup appears. Then a burst of ten, the pointer still
+    // on the icon.
     {
-        const int before = device.Step();
-        Wheel(1);
-        const bool ok = steps(before + 1, 5.0);
+        int before = 0;
+        const bool ok = notchesOnIcon(1, true, before);
         Record("OneNotchMakesOneStep", ok ? Outcome::Passed : Outcome::Failed,
                Format("step %d -> %d", before, device.Step()));
     }
     {
-        const int before = device.Step();
-        Wheel(-10);
-        const bool ok = steps(before - 10, 10.0);
+        int before = 0;
+        const bool ok = notchesOnIcon(-10, false, before);
         Record("TenNotchesMakeTenSteps", ok ? Outcome::Passed : Outcome::Failed,
                Format("step %d -> %d", before, device.Step()));
     }

@@ -15,15 +15,19 @@
 #include "input/HotKeys.h"
 #include "tests/fakeaudio/FakeAudioObjects.h"
 #include "tests/fakeaudio/FakeAudioState.h"
+#include "tests/support/Pump.h"
 #include "tests/support/WineOnly.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -463,4 +467,124 @@ TEST_F(TunewellFormTest, AnotherScaleRedrawsThePopupAtItsWholeMultipleWhereItIs)
     form_->Hide();
 }
 
+// --- a notch as the popup appears ---------------------------------------------
+
+// A window of another program under the cursor, where the wheel goes when
+// nothing takes it: on a thread of its own, so that its messages never pass
+// the program's loop. It counts the notches it gets.
+class OtherProgramsWindow {
+public:
+    OtherProgramsWindow(int x, int y, int w, int h)
+    {
+        thread_ = std::thread([this, x, y, w, h] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"TwOtherProgramsWindow";
+            ::RegisterClassW(&wc);
+            HWND wnd = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName,
+                                         L"another program", WS_POPUP | WS_VISIBLE, x, y, w, h,
+                                         nullptr, nullptr, wc.hInstance, nullptr);
+            ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            wnd_ = wnd;
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+                ::DispatchMessageW(&msg);
+        });
+        while (!wnd_.load())
+            ::Sleep(1);
+    }
+    ~OtherProgramsWindow()
+    {
+        ::PostMessageW(wnd_.load(), WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    OtherProgramsWindow(const OtherProgramsWindow&) = delete;
+    OtherProgramsWindow& operator=(const OtherProgramsWindow&) = delete;
+
+    int Notches() const noexcept { return notches_.load(); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<OtherProgramsWindow*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+        if (msg == WM_MOUSEWHEEL && self) {
+            ++self->notches_;
+            return 0;
+        }
+        if (msg == WM_CLOSE) {
+            ::DestroyWindow(wnd);
+            return 0;
+        }
+        if (msg == WM_DESTROY)
+            ::PostQuitMessage(0);
+        return ::DefWindowProcW(wnd, msg, wParam, lParam);
+    }
+
+    std::thread thread_;
+    std::atomic<HWND> wnd_{nullptr};
+    std::atomic<int> notches_{0};
+};
+
+// What the pause between the show and the rest of ShowNear saw.
+struct NotchAtShow {
+    const OtherProgramsWindow* under = nullptr;
+    bool visible = false;
+    bool dealtWith = false;
+} notchAtShow;
+
+// As a quick hand: one notch the moment the popup is visible. The pause lasts
+// until the system has dealt with it: a wheel message the hook posted to the
+// popup, or the notch the window under the cursor got.
+void NotchAsThePopupAppears()
+{
+    notchAtShow.visible = TunewellForm && ::IsWindowVisible(TunewellForm->Handle());
+    std::thread hand([] {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        in.mi.mouseData = static_cast<DWORD>(WHEEL_DELTA);
+        ::SendInput(1, &in, sizeof in);
+    });
+    hand.join();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG msg;
+    while (!(notchAtShow.dealtWith =
+                 notchAtShow.under->Notches() > 0 ||
+                 ::PeekMessageW(&msg, nullptr, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_NOREMOVE) != FALSE) &&
+           std::chrono::steady_clock::now() < end)
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+}
+
+// The icon's mouse move shows the popup; a notch that comes just as the popup
+// has become visible, before ShowNear is through, is a step: the wheel was
+// taken before the show.
+TEST_F(TunewellFormTest, NotchAsThePopupAppearsMakesItsStep)
+{
+    const POINT at{600, 500};
+    ASSERT_TRUE(twtest::PumpUntil([&] {
+        ::SetCursorPos(at.x, at.y);
+        POINT p{};
+        return ::GetCursorPos(&p) && p.x == at.x && p.y == at.y;
+    })) << "the cursor did not come to 600,500";
+    // Below the popup's place, which ends 15 pixels above the cursor.
+    OtherProgramsWindow under(at.x - 40, at.y - 10, 80, 40);
+
+    notchAtShow = NotchAtShow{&under};
+    ShowNearAfterShow = &NotchAsThePopupAppears;
+    form_->TrayIcon1MouseMove(nullptr, fw::TShiftState{}, at.x, at.y);
+    ShowNearAfterShow = nullptr;
+    EXPECT_TRUE(notchAtShow.visible) << "the pause came before the popup was visible";
+    EXPECT_TRUE(notchAtShow.dealtWith) << "the notch was never dealt with";
+
+    auto current = [] {
+        std::uint32_t step = 0;
+        fakeaudio::WithState([&](fakeaudio::SharedState& s) { step = s.CurrentStep; });
+        return step;
+    };
+    EXPECT_TRUE(twtest::PumpUntil([&] { return current() == 151; }))
+        << "the notch made no step; the device is at " << current();
+    EXPECT_EQ(under.Notches(), 0) << "the notch went to the window under the cursor";
+    form_->Hide();
+}
 } // namespace
