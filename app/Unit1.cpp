@@ -6,6 +6,7 @@
 #include "framework/AsyncKeys.h"
 #include "framework/Dpi.h"
 #include "framework/Exception.h"
+#include "framework/IconResource.h"
 #include "input/HotKeys.h"
 #include "input/MessageHook.h"
 #include "popup/DisplayScale.h"
@@ -17,6 +18,7 @@
 #include <shellapi.h>
 
 TTunewellForm* TunewellForm = nullptr;
+void (*ShowNearAfterShow)() = nullptr;
 audio::VolumeState Volume;
 input::TrayState Tray;
 
@@ -31,16 +33,17 @@ std::int32_t PopupScale = 0;
 int TrayIconSize = 0;
 
 // The program's icon at the size the taskbar draws it: the small-icon size at
-// the DPI of the notification area's monitor, loaded at exactly that size.
+// the DPI of the notification area's monitor, made at exactly that size from
+// the icon's own image of that size or reduced from a larger one, never
+// enlarged from a smaller one.
 HICON LoadTrayIcon(int size)
 {
-    return static_cast<HICON>(
-        ::LoadImageW(fw::Instance(), L"MAINICON", IMAGE_ICON, size, size, 0));
+    return fw::LoadIconAtSize(fw::Instance(), L"MAINICON", size);
 }
 
 void RefreshTrayIcon(fw::TTrayIcon& icon, bool always)
 {
-    const int size = fw::SmallIconSizeForDpi(fw::NotificationAreaDpi());
+    const int size = fw::SmallIconSizeForDpi(icon.Shell.AreaDpi());
     if (size == TrayIconSize && !always)
         return;
     TrayIconSize = size;
@@ -332,12 +335,22 @@ void TTunewellForm::ShowNear(int X, int Y)
         popup::ScreenRect{work.left, work.top, work.right, work.bottom}, popup::MetricsForDpi(dpi));
     SetLeft(at.Left);
     SetTop(at.Top);
-    Show();
     // The wheel comes to the popup while it is up, wherever the system would
     // send it: under the cursor (Windows 10 and later) that is the taskbar.
-    // A press on the icon meanwhile starts the hold at once, whenever the
-    // taskbar gets round to reporting it.
-    TakeWheel(TrayIcon->Area());
+    // It is the popup's as far from where the hover began as the hover
+    // itself reaches, by the tick's own measure at the scale of the monitor
+    // where it began; a notch beyond goes to the window under the cursor,
+    // even while a slow step holds up the tick that will hide the popup. A press on the icon meanwhile starts the hold at
+    // once, whenever the taskbar gets round to reporting it. The hook is in
+    // before the popup shows, so a notch that comes as it appears is a step.
+    const input::ScreenPoint origin = Tray.HoverActive ? Tray.HoverOrigin : input::ScreenPoint{X, Y};
+    const UINT originDpi =
+        fw::DpiOfMonitor(fw::MonitorAt(POINT{origin.X, origin.Y}, nullptr, nullptr));
+    const fw::WheelZone zone{{origin.X, origin.Y},
+                             popup::ScaledSquaredLimit(popup::kHoverLimit, originDpi)};
+    ShowTakingWheel(zone, TrayIcon->Area());
+    if (ShowNearAfterShow)
+        ShowNearAfterShow();
     // In front where the system allows it. A hover is input to the taskbar,
     // not to this program, so the request is often refused; the wheel does
     // not depend on it, and a refusal goes unremarked.

@@ -72,6 +72,11 @@ protected:
 // The one form, set while it is created.
 extern TTunewellForm* TunewellForm;
 
+// When set, ShowNear calls it right after the popup has become visible and
+// before the rest: a test's pause there, in which a notch comes just as the
+// popup appears.
+extern void (*ShowNearAfterShow)();
+
 // The volume backend's state, released at the end of the process.
 extern audio::VolumeState Volume;
 // The tray icon's hover and hold.

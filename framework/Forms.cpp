@@ -1,5 +1,6 @@
 #include "framework/Forms.h"
 
+#include "framework/Dpi.h"
 #include "framework/Exception.h"
 #include "framework/Menus.h"
 
@@ -290,8 +291,9 @@ void TForm::Show()
 void TForm::Hide()
 {
     // Every hide passes here, whoever asks for it: the wheel goes back to the
-    // window under the cursor, and a hidden program has no hook to wake it.
-    wheelRoute_.Remove();
+    // window under the cursor at once, and a hidden program has no hook to
+    // wake it once the hook's thread has come round to removing it.
+    wheelRoute_.Release();
     if (!visible_)
         return;
     visible_ = false;
@@ -299,10 +301,16 @@ void TForm::Hide()
         ::ShowWindow(WindowHandle(), SW_HIDE);
 }
 
-void TForm::TakeWheel(const IconArea& icon) noexcept
+void TForm::TakeWheel(const WheelZone& zone, const IconArea& icon) noexcept
 {
     if (visible_ && HandleAllocated())
-        wheelRoute_.Install(WindowHandle(), icon);
+        wheelRoute_.Take(WindowHandle(), zone, icon);
+}
+
+void TForm::ShowTakingWheel(const WheelZone& zone, const IconArea& icon)
+{
+    wheelRoute_.Take(Handle(), zone, icon);
+    Show();
 }
 
 void TForm::Close()
@@ -352,8 +360,12 @@ void TForm::CreateHints(const MSG& firstMove)
                                  Instance(), nullptr);
     if (!tooltip_)
         return;
-    // Lets the hint break its lines at CR LF.
-    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    // Lets the hint break its lines at CR LF. The width is in physical
+    // pixels, so it grows with the scale, or the text would wrap earlier the
+    // larger the system draws it.
+    const UINT dpi =
+        dpi_ ? dpi_ : DpiOfMonitor(::MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST));
+    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(400, static_cast<int>(dpi), 96));
     UINT id = 1;
     for (auto& tool : tools) {
         TTTOOLINFOW info{};
@@ -417,6 +429,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         Close();
         return 0;
     case kDpiChanged:
+        dpi_ = LOWORD(wParam);
         if (OnDpiChanged)
             OnDpiChanged(this, LOWORD(wParam));
         // The hint areas follow the controls' bounds again at the next move.

@@ -130,20 +130,28 @@ public:
 
     bool Visible() const noexcept { return visible_; }
     void Show();
-    // Hides the form; it takes the wheel no longer.
+    // Hides the form; it takes the wheel no longer, from this moment on.
     void Hide();
     void Close();
-    // While the form stays shown, every vertical wheel event comes to it as a
-    // WM_MOUSEWHEEL, whatever window is under the cursor (see WheelRoute), and
-    // a left or right press on the icon's place raises OnIconPress. Its hide
-    // and its destruction end that. Nothing happens while the form is hidden;
-    // a second call while it is shown only hands over the icon's place.
-    void TakeWheel(const IconArea& icon = IconArea{}) noexcept;
-    bool TakesWheel() const noexcept { return wheelRoute_.Installed(); }
+    // While the form stays shown, every vertical wheel event within the zone
+    // comes to it as a WM_MOUSEWHEEL, whatever window is under the cursor
+    // (see WheelRoute), and a left or right press on the icon's place raises
+    // OnIconPress; beyond the zone the wheel stays with the window under the
+    // cursor. Its hide and its destruction end that. Nothing happens while
+    // the form is hidden; a second call while it is shown only hands over the
+    // zone and the icon's place.
+    void TakeWheel(const WheelZone& zone, const IconArea& icon = IconArea{}) noexcept;
+    // Shows the form taking the wheel as TakeWheel does, the hook in place
+    // before the form becomes visible: a notch that comes as the form appears
+    // is the form's.
+    void ShowTakingWheel(const WheelZone& zone, const IconArea& icon = IconArea{});
+    bool TakesWheel() const noexcept { return wheelRoute_.Taken(); }
     // A new place of the icon, while the form takes the wheel.
     void SetIconArea(const IconArea& icon) noexcept { wheelRoute_.SetIconArea(icon); }
     // The thread of the wheel's hook while it runs, 0 otherwise.
     DWORD WheelThreadId() const noexcept { return wheelRoute_.ThreadId(); }
+    // What the hook's thread last reported, and whether it has caught up.
+    WheelRoute::Status WheelStatus() const noexcept { return wheelRoute_.CurrentStatus(); }
 
     // A physical press on the icon seen while the form took the wheel: the
     // button code of the icon's events (0 left, 1 right) and the press's
@@ -166,6 +174,8 @@ private:
     WheelRoute wheelRoute_;
     HWND tooltip_ = nullptr;
     bool hintsCreated_ = false;
+    // The window's DPI as the latest WM_DPICHANGED gave it; 0 before any.
+    UINT dpi_ = 0;
 };
 
 // Draws a bitmap; when Transparent, without the pixels of the colour of its

@@ -21,32 +21,33 @@ bool Contains(const PixelRect& rect, PixelPoint point) noexcept
            point.Y < rect.Bottom;
 }
 
-bool IconRectCounts(std::int32_t result, const PixelRect& rect, const PixelRect* taskbars,
-                    std::size_t taskbarCount) noexcept
+bool IconRectCounts(std::int32_t result, const PixelRect& rect, const PixelRect* places,
+                    std::size_t placeCount) noexcept
 {
     if (result < 0 || Empty(rect))
         return false;
-    for (std::size_t i = 0; i < taskbarCount; ++i) {
-        if (Inside(rect, taskbars[i]))
+    for (std::size_t i = 0; i < placeCount; ++i) {
+        if (Inside(rect, places[i]))
             return true;
     }
     return false;
 }
 
-IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRect* taskbars,
-                      std::size_t taskbarCount, const PixelPoint* lastMove) noexcept
+IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRect* places,
+                      std::size_t placeCount, const PixelPoint* lastMove) noexcept
 {
     IconArea area;
-    if (IconRectCounts(result, rect, taskbars, taskbarCount)) {
+    if (IconRectCounts(result, rect, places, placeCount)) {
         area.Kind = IconAreaKind::Rect;
         area.Rect = rect;
-    } else if (result == kResultNotImplemented && lastMove) {
+    } else if (lastMove) {
         // Exactly the point: a neighbouring icon never has it, and a press
         // that comes without moving the mouse from where it rests on the icon
-        // lands there. A point off every taskbar is a stale one, which the
-        // cursor may have left for any other window.
+        // lands there. A point in none of the places is a stale one, which the
+        // cursor may have left for any other window, or one in a flyout that
+        // has closed since.
         const PixelRect point{lastMove->X, lastMove->Y, lastMove->X + 1, lastMove->Y + 1};
-        if (IconRectCounts(0, point, taskbars, taskbarCount)) {
+        if (IconRectCounts(0, point, places, placeCount)) {
             area.Kind = IconAreaKind::MovePoint;
             area.Rect = point;
         }

@@ -51,16 +51,18 @@ bool Contains(const PixelRect& rect, PixelPoint point) noexcept;
 // Whether the shell's answer to a question for the icon's rectangle gives the
 // icon's place: any success code counts (Windows 11 has answered S_FALSE with
 // a right rectangle), but an empty rectangle does not, nor one that does not
-// lie wholly on one of the taskbars (an icon in the closed overflow flyout).
-bool IconRectCounts(std::int32_t result, const PixelRect& rect, const PixelRect* taskbars,
-                    std::size_t taskbarCount) noexcept;
+// lie wholly in one of the places where icons show now (IconPlaces.h): a
+// rectangle in the closed overflow flyout is stale.
+bool IconRectCounts(std::int32_t result, const PixelRect& rect, const PixelRect* places,
+                    std::size_t placeCount) noexcept;
 
-// What the hook compares a press with. A shell that answers E_NOTIMPL (Wine)
-// asks no taskbar at all; only then does the point of the icon's latest
-// mouse-move event stand in, if one came and lies on a taskbar. Any other
-// failure, and a rectangle that does not count, leave the icon nowhere.
-IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRect* taskbars,
-                      std::size_t taskbarCount, const PixelPoint* lastMove) noexcept;
+// What the hook compares a press with: the shell's rectangle where it counts.
+// Where it does not, for whatever reason (Wine asks no taskbar and answers
+// E_NOTIMPL; what Windows 11 answers for an icon in its open flyout nobody
+// here has seen), the point of the icon's latest mouse-move event stands in,
+// if one came and lies in one of the places. Otherwise the icon is nowhere.
+IconArea IconAreaFrom(std::int32_t result, const PixelRect& rect, const PixelRect* places,
+                      std::size_t placeCount, const PixelPoint* lastMove) noexcept;
 
 enum class PressHold : std::uint8_t { None, Left, Right };
 

@@ -1,6 +1,7 @@
 #include "framework/TrayIcon.h"
 
 #include "framework/Forms.h"
+#include "framework/ShellPlaces.h"
 
 #include <cwchar>
 #include <vector>
@@ -42,7 +43,7 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner)
     taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
     // A hidden top-level window, not a message-only one: only top-level windows
     // hear the broadcast. CS_DBLCLKS lets the shell report double-clicks.
-    CreateWindowHandle(L"TunewellTrayIcon", CS_DBLCLKS, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0,
+    CreateWindowHandle(WindowClass, CS_DBLCLKS, WS_EX_TOOLWINDOW, WS_POPUP, L"", 0, 0, 0,
                        0, nullptr);
     LetThrough(WindowHandle(), taskbarCreated_);
     if (Application)
@@ -64,6 +65,7 @@ TTrayIcon::~TTrayIcon()
     OnMouseUp = nullptr;
     OnClick = nullptr;
     OnDblClick = nullptr;
+    OnRequest = nullptr;
     DestroyWindowHandle();
 }
 
@@ -123,7 +125,17 @@ void TTrayIcon::TaskbarCreated() noexcept
     Add();
 }
 
-bool TTrayIcon::Notify(DWORD action) noexcept
+namespace {
+// Copies at most `most` characters and the terminator.
+void CopyCut(wchar_t* to, std::wstring_view from, std::size_t most) noexcept
+{
+    const std::size_t n = from.size() < most ? from.size() : most;
+    std::wmemcpy(to, from.data(), n);
+    to[n] = L'\0';
+}
+} // namespace
+
+bool TTrayIcon::Notify(DWORD action, const Info* info) noexcept
 {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -139,6 +151,14 @@ bool TTrayIcon::Notify(DWORD action) noexcept
             std::wmemcpy(data.szTip, hint_.c_str(), n);
             data.szTip[n] = L'\0';
         }
+    }
+    if (info) {
+        data.uFlags |= NIF_INFO;
+        CopyCut(data.szInfoTitle, info->Title, MaxInfoTitleLength);
+        CopyCut(data.szInfo, info->Text, MaxInfoLength);
+        // The icon's own picture says which icon to look for; no sound, as
+        // the user is looking already.
+        data.dwInfoFlags = NIIF_USER | NIIF_NOSOUND;
     }
     return Shell.Notify(action, &data) != FALSE;
 }
@@ -185,6 +205,23 @@ void TTrayIcon::StopRetrying() noexcept
     retrying_ = false;
 }
 
+bool TTrayIcon::ShowNotification(std::wstring_view title, std::wstring_view text) noexcept
+{
+    if (!visible_)
+        return false;
+    // The notification comes from the icon: without it in, nothing shows.
+    if (!added_)
+        Add();
+    const Info info{title, text};
+    return added_ && Notify(NIM_MODIFY, &info);
+}
+
+void TTrayIcon::SetRequestMessage(UINT msg) noexcept
+{
+    requestMessage_ = msg;
+    LetThrough(WindowHandle(), msg);
+}
+
 void TTrayIcon::Remove() noexcept
 {
     StopRetrying();
@@ -202,10 +239,11 @@ void TTrayIcon::MouseMessage(UINT mouseMsg)
     case WM_MOUSEMOVE:
         // A press without a move after this one lands here. The point the
         // callback was posted with would be the better one, taken when the
-        // taskbar saw the move; but Wine, the only system where this point
-        // is ever used, posts with a position that can trail the cursor by
-        // a whole move, and its cursor is right by the time the callback is
-        // handled.
+        // taskbar saw the move; but Wine, where this point stands in for
+        // the icon's place at every press, posts with a position that can
+        // trail the cursor by a whole move, and its cursor is right by the
+        // time the callback is handled. Where the cursor rests, as it does
+        // for a press, the two agree.
         lastMove_ = {p.x, p.y};
         moved_ = true;
         if (OnMouseMove) OnMouseMove(this, shift, p.x, p.y);
@@ -255,19 +293,6 @@ HRESULT TrayShell::ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) 
     return getRect ? getRect(icon, place) : E_NOTIMPL;
 }
 
-namespace {
-BOOL CALLBACK AddSecondaryTaskbar(HWND wnd, LPARAM list)
-{
-    wchar_t name[32]{};
-    RECT r{};
-    if (::GetClassNameW(wnd, name, 32) && std::wcscmp(name, L"Shell_SecondaryTrayWnd") == 0 &&
-        ::GetWindowRect(wnd, &r))
-        reinterpret_cast<std::vector<PixelRect>*>(list)->push_back(
-            {r.left, r.top, r.right, r.bottom});
-    return TRUE;
-}
-} // namespace
-
 IconArea TTrayIcon::Area() const
 {
     NOTIFYICONIDENTIFIER icon{};
@@ -276,14 +301,10 @@ IconArea TTrayIcon::Area() const
     icon.uID = kIconId;
     RECT place{};
     const HRESULT result = Shell.GetRect ? Shell.GetRect(&icon, &place) : E_NOTIMPL;
-    std::vector<PixelRect> taskbars;
-    RECT bar{};
-    if (HWND main = ::FindWindowW(L"Shell_TrayWnd", nullptr); main && ::GetWindowRect(main, &bar))
-        taskbars.push_back({bar.left, bar.top, bar.right, bar.bottom});
-    ::EnumWindows(&AddSecondaryTaskbar, reinterpret_cast<LPARAM>(&taskbars));
+    const std::vector<PixelRect> places = IconPlacesNow();
     return IconAreaFrom(static_cast<std::int32_t>(result),
-                        {place.left, place.top, place.right, place.bottom}, taskbars.data(),
-                        taskbars.size(), moved_ ? &lastMove_ : nullptr);
+                        {place.left, place.top, place.right, place.bottom}, places.data(),
+                        places.size(), moved_ ? &lastMove_ : nullptr);
 }
 
 LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -296,7 +317,20 @@ LRESULT TTrayIcon::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         TaskbarCreated();
         return 0;
     }
+    if (msg == requestMessage_ && requestMessage_ != 0) {
+        if (OnRequest)
+            OnRequest(this, wParam);
+        return 0;
+    }
     switch (msg) {
+    case WM_SETTINGCHANGE:
+        // The work area changes when the taskbar moves, also to a monitor of
+        // another scale (Windows 10 lets it go to any monitor). This hidden
+        // window never moves, so no WM_DPICHANGED tells it of that.
+        if (wParam != SPI_SETWORKAREA)
+            break;
+        RefreshIcon();
+        return 0;
     case WM_DISPLAYCHANGE:
     case 0x02E0: // WM_DPICHANGED
         // Monitors or their scale changed; the taskbar may draw the icon at

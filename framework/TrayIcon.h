@@ -2,6 +2,7 @@
 // The notification-area icon component.
 
 #include "framework/Controls.h"
+#include "framework/Dpi.h"
 #include "framework/IconPress.h"
 #include "framework/Window.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace fw {
 
@@ -37,6 +39,11 @@ struct TrayShell {
     std::function<HRESULT(const NOTIFYICONIDENTIFIER* icon, RECT* place)> GetRect =
         &ShellIconRect;
 
+    // The DPI of the monitor that holds the notification area, which sets the
+    // size the taskbar draws the icon at. A plain function: nothing here needs
+    // more, and a std::function would bring its handler and type description.
+    UINT (*AreaDpi)() = &NotificationAreaDpi;
+
     static HRESULT ShellIconRect(const NOTIFYICONIDENTIFIER* icon, RECT* place) noexcept;
 };
 
@@ -48,6 +55,11 @@ class TTrayIcon : public TComponent, private Window {
 public:
     static constexpr UINT CallbackMessage = WM_USER + 1;
     static constexpr std::size_t MaxTipLength = 127;
+    // What the shell takes of a notification's title and text.
+    static constexpr std::size_t MaxInfoTitleLength = 63;
+    static constexpr std::size_t MaxInfoLength = 255;
+    // The class of the hidden window: another process finds the icon by it.
+    static constexpr wchar_t WindowClass[] = L"TunewellTrayIcon";
     // The timer of the tries after a failed add, on CallbackWindow.
     static constexpr UINT_PTR RetryTimerId = 1;
 
@@ -72,12 +84,27 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     // The size the taskbar draws the icon at may have changed: a new taskbar,
-    // a change of display scale or of monitors. The owner gives the icon at
-    // the new size with SetIcon, which the shell then gets.
+    // a change of display scale or of monitors, the taskbar moved to another
+    // monitor. The owner gives the icon at the new size with SetIcon, which
+    // the shell then gets.
     TNotifyEvent OnRefreshIcon;
 
     // The hidden window that receives the icon's callbacks.
     HWND CallbackWindow() const noexcept { return WindowHandle(); }
+
+    // A notification from the icon, with the icon's picture and without a
+    // sound: a balloon, or a toast from Windows 10 on. An icon the shell has
+    // not taken (a taskbar not ready at sign-in) is added first. Longer
+    // texts are cut to what the shell takes. False when the shell did not
+    // take it.
+    bool ShowNotification(std::wstring_view title, std::wstring_view text) noexcept;
+
+    // A message of the owner's own (registered by name, 0 for none) that
+    // another process posts to the icon's window; OnRequest gets its wParam.
+    // Let through from a less privileged sender, so that a copy started
+    // normally reaches one running elevated.
+    void SetRequestMessage(UINT msg) noexcept;
+    std::function<void(TObject* sender, WPARAM wParam)> OnRequest;
 
     // Where a press lands on the icon, asked of the taskbar now: a call into
     // the taskbar's process, never to be made inside a low-level hook.
@@ -85,7 +112,11 @@ public:
 
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    bool Notify(DWORD action) noexcept;
+    struct Info {
+        std::wstring_view Title;
+        std::wstring_view Text;
+    };
+    bool Notify(DWORD action, const Info* info = nullptr) noexcept;
     bool TryAdd() noexcept;
     void Add() noexcept;
     void Retry() noexcept;
@@ -111,6 +142,7 @@ private:
     std::wstring hint_;
     UniqueIcon icon_;
     UINT taskbarCreated_ = 0;
+    UINT requestMessage_ = 0;
 };
 
 } // namespace fw

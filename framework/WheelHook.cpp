@@ -2,12 +2,33 @@
 
 namespace fw {
 
-WheelHookAction WheelHookActionFor(int code, bool formVisible, std::uint32_t message) noexcept
+namespace {
+std::uint64_t Magnitude(std::int32_t from, std::int32_t to) noexcept
+{
+    const std::int64_t d = static_cast<std::int64_t>(to) - from;
+    return static_cast<std::uint64_t>(d < 0 ? -d : d);
+}
+} // namespace
+
+bool WithinZone(PixelPoint point, const WheelZone& zone) noexcept
+{
+    // Each component is below 2^32, so each square fits in 64 bits; their
+    // sum may not, so it is never formed.
+    const std::uint64_t dx = Magnitude(zone.Origin.X, point.X);
+    const std::uint64_t dy = Magnitude(zone.Origin.Y, point.Y);
+    const std::uint64_t dx2 = dx * dx;
+    const std::uint64_t dy2 = dy * dy;
+    return dx2 <= zone.SquaredRadius && dy2 <= zone.SquaredRadius - dx2;
+}
+
+WheelHookAction WheelHookActionFor(int code, bool taking, std::uint32_t message, PixelPoint point,
+                                   const WheelZone& zone) noexcept
 {
     // A hidden form has no use for the wheel: whoever else wants it gets it.
     // The horizontal wheel, and every other mouse event, stay with the window
-    // under the cursor.
-    if (code < 0 || !formVisible || message != kMouseWheelMessage)
+    // under the cursor, and so does a notch beyond the zone, whatever the
+    // form is still busy with.
+    if (code < 0 || !taking || message != kMouseWheelMessage || !WithinZone(point, zone))
         return WheelHookAction::Pass;
     return WheelHookAction::PostAndSwallow;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // What the low-level mouse hook of a form that takes the wheel (WheelRoute)
 // does with each mouse event. Windows 10 and later send the wheel to the
-// window under the cursor, not to the focus window; the hook takes every
-// vertical wheel event while the form is shown, swallows it and posts the
-// form the wheel message the focus window would have got, so that the message
-// reaches the application's loop and its hook like any other.
+// window under the cursor, not to the focus window; while the form is shown
+// the hook takes each vertical wheel event whose point lies near the place
+// the form was shown for, swallows it and posts the form the wheel message
+// the focus window would have got, so that the message reaches the
+// application's loop and its hook like any other. Farther away the wheel is
+// left to the window under the cursor: a user who has moved on to scroll a
+// page gets the page scrolled, even while the form is still up.
 
+#include "framework/IconPress.h"
 #include "framework/MouseKeys.h"
 
 #include <cstdint>
@@ -29,9 +33,22 @@ enum class WheelHookAction {
     PostAndSwallow, // post the form a wheel message and end the event here
 };
 
+// Where the form takes the wheel: within a circle around Origin, the points
+// whose squared distance from it is at most SquaredRadius. In the hook's
+// physical pixels, as every point of IconPress.h.
+struct WheelZone {
+    PixelPoint Origin{0, 0};
+    std::uint64_t SquaredRadius = 0;
+};
+
+// Whether the point lies in the zone; exact for any two 32-bit points.
+bool WithinZone(PixelPoint point, const WheelZone& zone) noexcept;
+
 // code: the hook's code (a negative one: pass the event on unlooked at);
-// message: the mouse message the event stands for.
-WheelHookAction WheelHookActionFor(int code, bool formVisible, std::uint32_t message) noexcept;
+// taking: the form wants the wheel now (it is shown and has not been hidden);
+// message: the mouse message the event stands for; point: the event's.
+WheelHookAction WheelHookActionFor(int code, bool taking, std::uint32_t message, PixelPoint point,
+                                   const WheelZone& zone) noexcept;
 
 // The wheel message's flags: the buttons as programs see them, the primary
 // and secondary traded when the user swapped them.

@@ -3,220 +3,294 @@
 #include "framework/AsyncKeys.h"
 #include "framework/WheelHook.h"
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 namespace fw {
 
 namespace {
 
-// A request's lParam is a Request the hook thread takes over and frees: an
-// answer that comes too late leaves the request queued there, and it must not
-// point into the asking thread's stack by then.
-constexpr UINT kInstall = WM_APP + 1;
-constexpr UINT kSetArea = WM_APP + 2; // only the Request's Icon counts
-constexpr UINT kRemove = WM_APP + 3;
-constexpr UINT kEnd = WM_APP + 4;
-constexpr wchar_t kControlClass[] = L"TunewellWheelRoute";
-// An answer the hook thread owes takes far less: it does nothing else.
-constexpr UINT kAnswerTimeoutMs = 5000;
+// Tells the hook thread that the wish changed; it carries nothing.
+constexpr UINT kNudge = WM_APP + 1;
+
+// The lock is held only to copy a few fields, never across a call.
+class ExclusiveLock {
+public:
+    [[nodiscard]] explicit ExclusiveLock(SRWLOCK& lock) noexcept : lock_(lock)
+    {
+        ::AcquireSRWLockExclusive(&lock_);
+    }
+    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
+class SharedLock {
+public:
+    [[nodiscard]] explicit SharedLock(SRWLOCK& lock) noexcept : lock_(lock)
+    {
+        ::AcquireSRWLockShared(&lock_);
+    }
+    ~SharedLock() { ::ReleaseSRWLockShared(&lock_); }
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
+// Whether serial `done` has reached `wanted`, across the counter's wrap.
+bool Reached(std::uint32_t done, std::uint32_t wanted) noexcept
+{
+    return static_cast<std::int32_t>(done - wanted) >= 0;
+}
+
+std::atomic<WheelRoute::ButtonsSwappedFn> buttonsSwappedSource{nullptr};
+
+bool HookButtonsSwapped() noexcept
+{
+    const WheelRoute::ButtonsSwappedFn source = buttonsSwappedSource.load();
+    return source ? source() : ButtonsSwapped();
+}
 
 } // namespace
 
-struct WheelRoute::Request {
-    HWND Target;
-    IconArea Icon;
+// The hook thread's side, with the route's private state open to it.
+struct WheelRouteThread {
+    static DWORD WINAPI Main(void* parameter);
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    // The route whose hook this thread runs; the hook procedure, which gets
+    // no argument of its own, finds it here.
+    static thread_local WheelRoute* route;
+
+    // Reads the wish and takes the nudge that pointed to it off the books.
+    static WheelRoute::Wish TakeWish(WheelRoute& r) noexcept
+    {
+        ExclusiveLock guard(r.lock_);
+        r.nudged_ = false;
+        return r.wish_;
+    }
+    static void Report(WheelRoute& r, std::uint32_t serial, bool hookIn) noexcept
+    {
+        {
+            ExclusiveLock guard(r.lock_);
+            r.doneSerial_ = serial;
+            r.hookIn_ = hookIn;
+        }
+        ::SetEvent(r.inLine_.get());
+    }
 };
 
-namespace {
+thread_local WheelRoute* WheelRouteThread::route = nullptr;
 
-using Request = WheelRoute::Request;
-
-// The hook thread's own state; only that thread reads or writes it, and the
-// hook procedure, which gets no argument of its own, finds it here.
-struct HookState {
-    UniqueHook Hook;
-    HWND Target = nullptr;
-    IconArea Icon;
-};
-thread_local HookState* hookState = nullptr;
-
-LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK WheelRouteThread::Hook(int code, WPARAM wParam, LPARAM lParam)
 {
-    const HookState* state = hookState;
-    if (code >= 0 && state && state->Target) {
+    if (code >= 0 && route) {
+        // The wish as it is now, not as this thread last acted on it: a hide
+        // counts from the moment it was asked for.
+        const WheelRoute::Wish wish = route->ReadWish();
         const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
         const auto message = static_cast<std::uint32_t>(wParam);
+        const PixelPoint point{event->pt.x, event->pt.y};
         // The point is the hook's, in physical pixels, for both messages:
         // nothing in the program reads it, and a per-monitor aware program
         // works in those same pixels.
-        const auto where =
-            static_cast<LPARAM>(WheelMessageLParam(event->pt.x, event->pt.y));
-        // The hook is in only while the window is shown.
-        if (WheelHookActionFor(code, true, message) == WheelHookAction::PostAndSwallow) {
-            const std::uint16_t flags = WheelKeyFlags(AsyncKeys(), ButtonsSwapped());
+        const auto where = static_cast<LPARAM>(WheelMessageLParam(point.X, point.Y));
+        if (WheelHookActionFor(code, wish.Taken, message, point, wish.Zone) ==
+            WheelHookAction::PostAndSwallow) {
+            const std::uint16_t flags = WheelKeyFlags(AsyncKeys(), HookButtonsSwapped());
             // A message that cannot be posted (a full queue) leaves the
             // event to the window under the cursor rather than losing it.
-            if (::PostMessageW(state->Target, WM_MOUSEWHEEL,
+            if (::PostMessageW(wish.Target, WM_MOUSEWHEEL,
                                static_cast<WPARAM>(WheelMessageWParam(event->mouseData, flags)),
                                where))
                 return 1;
         } else {
             // The press goes on to the taskbar all the same: its clicks and
             // double-clicks are the icon's as ever.
-            const PressHold hold = PressHoldFor(message, {event->pt.x, event->pt.y},
-                                                ButtonsSwapped(), true, state->Icon);
+            const PressHold hold =
+                PressHoldFor(message, point, HookButtonsSwapped(), wish.Taken, wish.Icon);
             if (hold != PressHold::None)
-                ::PostMessageW(state->Target, WheelRoute::PressMessage,
+                ::PostMessageW(wish.Target, WheelRoute::PressMessage,
                                hold == PressHold::Left ? 0 : 1, where);
         }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+DWORD WINAPI WheelRouteThread::Main(void* parameter)
 {
-    HookState* state = hookState;
-    switch (msg) {
-    case kInstall: {
-        const std::unique_ptr<Request> request(reinterpret_cast<Request*>(lParam));
-        state->Icon = request->Icon;
-        if (!state->Hook)
-            state->Hook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &HookProc,
-                                                  ::GetModuleHandleW(nullptr), 0));
-        state->Target = state->Hook ? request->Target : nullptr;
-        return state->Hook ? 1 : 0;
-    }
-    case kSetArea: {
-        const std::unique_ptr<Request> request(reinterpret_cast<Request*>(lParam));
-        state->Icon = request->Icon;
-        return 1;
-    }
-    case kRemove:
-        state->Hook.reset();
-        state->Target = nullptr;
-        state->Icon = IconArea{};
-        return 1;
-    case kEnd:
-        state->Hook.reset();
-        state->Target = nullptr;
-        ::DestroyWindow(wnd);
-        return 1;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(wnd, msg, wParam, lParam);
-    }
-}
-
-struct StartInfo {
-    HANDLE Ready;
-    HWND Control;
-};
-
-DWORD WINAPI HookThreadMain(void* parameter)
-{
-    auto* start = static_cast<StartInfo*>(parameter);
-    HookState state;
-    hookState = &state;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &ControlProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = kControlClass;
-    ::RegisterClassW(&wc); // a second route finds it registered
-    // The window brings the thread its message queue, before the thread
-    // says it is ready: no request can come before there is a queue.
-    start->Control = ::CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                       nullptr, wc.hInstance, nullptr);
-    const bool running = start->Control != nullptr;
-    ::SetEvent(start->Ready);
-    // start is the starting thread's, gone once it has the answer.
-    if (running) {
-        MSG msg;
-        while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+    WheelRoute& r = *static_cast<WheelRoute*>(parameter);
+    // Every mouse event on the machine waits for this thread while the hook
+    // is in: it must get its turn on a busy machine before the system's
+    // patience runs out. Above every normal thread, below the real-time ones.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    // The thread's queue, before the first wish is read: a nudge posted from
+    // here on finds it, and a wish written before is read just below.
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    route = &r;
+    UniqueHook hook;
+    std::uint32_t serial = 0;
+    for (;;) {
+        const WheelRoute::Wish wish = TakeWish(r);
+        if (wish.Ending)
+            break;
+        if (wish.Taken && !hook)
+            hook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &Hook, ::GetModuleHandleW(nullptr), 0));
+        else if (!wish.Taken && hook)
+            hook.reset();
+        serial = wish.Serial;
+        Report(r, serial, static_cast<bool>(hook));
+        // Asleep until the next nudge; the system calls the hook from within.
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1)
+            break;
+        if (msg.hwnd)
             ::DispatchMessageW(&msg);
     }
-    hookState = nullptr;
+    hook.reset();
+    route = nullptr;
+    Report(r, serial, false);
     return 0;
 }
 
-} // namespace
+WheelRoute::Wish WheelRoute::ReadWish() const noexcept
+{
+    SharedLock guard(lock_);
+    return wish_;
+}
+
+void WheelRoute::SetButtonsSwappedSource(ButtonsSwappedFn source) noexcept
+{
+    buttonsSwappedSource.store(source);
+}
 
 bool WheelRoute::Start() noexcept
 {
     if (thread_)
-        return control_ != nullptr;
-    UniqueKernelHandle ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!ready)
+        return true;
+    if (!inLine_)
+        inLine_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!inLine_)
         return false;
-    StartInfo start{ready.get(), nullptr};
-    thread_.reset(::CreateThread(nullptr, 0, &HookThreadMain, &start, 0, &threadId_));
-    if (!thread_) {
-        threadId_ = 0;
+    {
+        ExclusiveLock guard(lock_);
+        wish_.Ending = false;
+        nudged_ = false;
+    }
+    DWORD id = 0;
+    thread_.reset(::CreateThread(nullptr, 0, &WheelRouteThread::Main, this, 0, &id));
+    if (!thread_)
         return false;
-    }
-    ::WaitForSingleObject(ready.get(), INFINITE);
-    control_ = start.Control;
-    if (!control_) {
-        ::WaitForSingleObject(thread_.get(), INFINITE);
-        thread_.reset();
-        threadId_ = 0;
-    }
-    return control_ != nullptr;
+    threadId_ = id;
+    return true;
 }
 
-bool WheelRoute::Ask(UINT request, Request* data) noexcept
+void WheelRoute::Nudge() noexcept
 {
-    // SMTO_BLOCK: no other message of this thread is handled meanwhile, so
-    // nothing can come in between a hide and the hook's removal.
-    DWORD_PTR answer = 0;
-    if (::SendMessageTimeoutW(control_, request, 0, reinterpret_cast<LPARAM>(data), SMTO_BLOCK,
-                              kAnswerTimeoutMs, &answer) != 0)
-        return answer != 0;
-    // Timed out, the request still waits in the hook thread's queue, which
-    // frees it when it comes to it; any other failure never delivered it.
-    if (::GetLastError() != ERROR_TIMEOUT)
-        delete data;
-    return false;
+    {
+        ExclusiveLock guard(lock_);
+        if (nudged_ || threadId_ == 0)
+            return;
+        nudged_ = true;
+    }
+    // A thread that has no queue yet reads the wish as soon as it has one.
+    if (!::PostThreadMessageW(threadId_, kNudge, 0, 0)) {
+        ExclusiveLock guard(lock_);
+        nudged_ = false;
+    }
 }
 
-void WheelRoute::Install(HWND target, const IconArea& icon) noexcept
+void WheelRoute::Take(HWND target, const WheelZone& zone, const IconArea& icon) noexcept
 {
+    std::uint32_t serial = 0;
+    {
+        ExclusiveLock guard(lock_);
+        const bool taken = wish_.Taken;
+        wish_.Taken = true;
+        wish_.Target = target;
+        wish_.Zone = zone;
+        wish_.Icon = icon;
+        // Taken already: the hook reads the new values at the next event.
+        if (taken)
+            return;
+        serial = ++wish_.Serial;
+    }
     if (!Start())
         return;
-    auto* request = new (std::nothrow) Request{target, icon};
-    installed_ = request && Ask(kInstall, request);
+    Nudge();
+    // The window shows only after this: a notch that comes as it appears
+    // finds the hook in.
+    const DWORD began = ::GetTickCount();
+    for (;;) {
+        {
+            SharedLock guard(lock_);
+            if (Reached(doneSerial_, serial))
+                return;
+        }
+        const DWORD waited = ::GetTickCount() - began;
+        if (waited >= kInPlaceTimeoutMs)
+            return;
+        ::WaitForSingleObject(inLine_.get(), kInPlaceTimeoutMs - waited);
+    }
 }
 
 void WheelRoute::SetIconArea(const IconArea& icon) noexcept
 {
-    if (!installed_)
-        return;
-    if (auto* request = new (std::nothrow) Request{nullptr, icon})
-        Ask(kSetArea, request);
+    ExclusiveLock guard(lock_);
+    if (wish_.Taken)
+        wish_.Icon = icon;
 }
 
-void WheelRoute::Remove() noexcept
+void WheelRoute::Release() noexcept
 {
-    if (installed_)
-        Ask(kRemove, nullptr);
-    installed_ = false;
+    {
+        ExclusiveLock guard(lock_);
+        if (!wish_.Taken)
+            return;
+        wish_.Taken = false;
+        ++wish_.Serial;
+    }
+    Nudge();
+}
+
+bool WheelRoute::Taken() const noexcept
+{
+    SharedLock guard(lock_);
+    return wish_.Taken && hookIn_;
+}
+
+WheelRoute::Status WheelRoute::CurrentStatus() const noexcept
+{
+    SharedLock guard(lock_);
+    return {doneSerial_ == wish_.Serial, hookIn_};
 }
 
 void WheelRoute::End() noexcept
 {
-    installed_ = false;
-    if (!thread_)
-        return;
-    // The quit message alone would leave the hook to the thread's end.
-    if (!control_ || !::PostMessageW(control_, kEnd, 0, 0))
-        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    {
+        ExclusiveLock guard(lock_);
+        wish_.Taken = false;
+        if (!thread_)
+            return;
+        wish_.Ending = true;
+        ++wish_.Serial;
+    }
+    Nudge();
+    // The thread reads the route to its last instruction: it must be gone
+    // before the route is.
     ::WaitForSingleObject(thread_.get(), INFINITE);
     thread_.reset();
     threadId_ = 0;
-    control_ = nullptr;
+    ExclusiveLock guard(lock_);
+    wish_.Ending = false;
+    nudged_ = false;
+    hookIn_ = false;
+    doneSerial_ = wish_.Serial;
 }
 
 } // namespace fw

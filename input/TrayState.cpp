@@ -72,13 +72,26 @@ void TrayIconMouseDown(TrayState& state, TrayPort& port, MouseButton Button)
     // move its origin, or, reported at the release, hold a button that is up.
     if (state.IconDownAwaited && state.AwaitedButton == Button) {
         state.IconDownAwaited = false;
-        return;
+        // Unless that press is over and this is the next one: the taskbar's
+        // own drag of the icon (into the overflow flyout, say) can take both
+        // the down and the up of the press the hook saw. Its hold has ended,
+        // by the button's state or its drift, and the button is down again.
+        const bool holdGoesOn = state.ButtonHeld && state.HeldButton == Button;
+        if (holdGoesOn || !HeldButtonDown(Button, port))
+            return;
     }
     StartHold(state, port, Button);
 }
 
 void TrayIconPhysicalPress(TrayState& state, TrayPort& port, MouseButton Button)
 {
+    // A press on the icon with the menu open is for the menu: the second
+    // press of the double-click that opened it, whose message a busy thread
+    // takes after the icon's double-click (the shell's callback is sent, the
+    // hook's message posted), or a click that closes the menu. A hold would
+    // step in the menu's loop.
+    if (state.MenuOpen)
+        return;
     // The button is not looked at here: the hook tells of the press before
     // the system has counted the button down. One already up again by the
     // next tick ends the hold there, without a step.
@@ -118,7 +131,15 @@ void TunewellMenu(TrayState& state, TrayPort& port)
         state.ButtonHeld = false;
     }
     const ScreenPoint at = port.CursorPos();
-    port.PopupTrayMenu(at.X, at.Y);
+    const bool wasOpen = state.MenuOpen;
+    state.MenuOpen = true;
+    try {
+        port.PopupTrayMenu(at.X, at.Y);
+    } catch (...) {
+        state.MenuOpen = wasOpen;
+        throw;
+    }
+    state.MenuOpen = wasOpen;
 }
 
 void TimerTimer(TrayState& state, TrayPort& port)

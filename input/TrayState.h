@@ -31,10 +31,15 @@ struct TrayState {
     MouseButton HeldButton = kLeftButton;
     // A hold started from a press the low-level hook saw on the icon, whose
     // own button-down event has not come yet: when it comes, at the press or
-    // only at the release, it starts nothing more. AwaitedButton is read only
+    // only at the release, it starts nothing more. A down that finds that
+    // hold ended and its button down again is the next press (the taskbar's
+    // drag of the icon took the awaited one). AwaitedButton is read only
     // while the flag is set.
     bool IconDownAwaited = false;
     MouseButton AwaitedButton = kLeftButton;
+    // The tray menu is open: its loop dispatches the thread's messages, the
+    // hook's among them.
+    bool MenuOpen = false;
 };
 
 // Everything the handlers need from the rest of the program. Any of these may

@@ -6,13 +6,17 @@ version and locale; the hashes are those of the files they name; the
 ProductCode is the uninstall key the installer writes.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
-if any failed.
+if any failed. Every URL left on a placeholder host (a name kept for
+examples: example.org and the like) is named in a warning on stderr, field
+by field; it does not fail the check.
 
     /usr/bin/python3 check_manifests.py --winget DIR --scoop tunewell.json
-        [--files DIR] [--nsi tunewell.nsi]
+        [--files DIR] [--nsi tunewell.nsi] [--installer-home-page URL]
 
 --files: the folder holding the released files (hashes checked when given);
---nsi: the installer script (ProductCode checked when given).
+--nsi: the installer script (ProductCode checked when given);
+--installer-home-page: the home page given to the installer, among the URLs
+checked for placeholders.
 Needs Debian's python3-yaml and python3-jsonschema.
 """
 
@@ -21,7 +25,9 @@ import datetime
 import hashlib
 import json
 import os
+import re
 import sys
+import urllib.parse
 
 import jsonschema
 import yaml
@@ -30,6 +36,53 @@ from check_executable import Report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINGET_KINDS = ("version", "installer", "defaultLocale")
+
+
+# Names kept for examples and tests (RFC 2606, RFC 6761): a URL there is a
+# placeholder, never a page a user can reach.
+PLACEHOLDER_DOMAINS = ("example.com", "example.net", "example.org")
+PLACEHOLDER_TOP_LEVEL = ("example", "invalid", "test", "localhost")
+URL = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*://[^\s\"'<>]+")
+
+
+def is_placeholder(url):
+    host = (urllib.parse.urlsplit(url).hostname or "").rstrip(".").lower()
+    return (any(host == domain or host.endswith("." + domain) for domain in PLACEHOLDER_DOMAINS)
+            or host.rsplit(".", 1)[-1] in PLACEHOLDER_TOP_LEVEL)
+
+
+def placeholder_urls(document, path=""):
+    """(field path, URL) for every placeholder URL in a document's strings."""
+    if isinstance(document, dict):
+        for key, value in document.items():
+            yield from placeholder_urls(value, f"{path}/{key}" if path else str(key))
+    elif isinstance(document, list):
+        for index, value in enumerate(document):
+            yield from placeholder_urls(value, f"{path}/{index}")
+    elif isinstance(document, str):
+        for url in URL.findall(document):
+            if is_placeholder(url):
+                yield path, url
+
+
+def placeholders(winget, scoop, installer_home_page=None):
+    """["<file>: <field> <url>", ...] for every placeholder URL in the manifests
+    (every field, whatever its name) and in the installer's home page."""
+    found = []
+    documents = []
+    if os.path.isdir(winget):
+        for name in sorted(os.listdir(winget)):
+            if name.endswith(".yaml"):
+                with open(os.path.join(winget, name), encoding="utf-8") as file:
+                    documents.append((f"winget/{name}", as_text(yaml.safe_load(file))))
+    if os.path.isfile(scoop):
+        with open(scoop, encoding="utf-8") as file:
+            documents.append((f"scoop/{os.path.basename(scoop)}", json.load(file)))
+    if installer_home_page is not None:
+        documents.append(("installer", {"URLInfoAbout": installer_home_page}))
+    for where, document in documents:
+        found += [f"{where}: {field} {url}" for field, url in placeholder_urls(document)]
+    return found
 
 
 def schema(name):
@@ -174,6 +227,8 @@ def main(argv=None):
     parser.add_argument("--scoop", required=True, help="the Scoop manifest")
     parser.add_argument("--files", help="the folder of released files, for the hashes")
     parser.add_argument("--nsi", help="the installer script, for the ProductCode")
+    parser.add_argument("--installer-home-page",
+                        help="the installer's home page, checked for a placeholder")
     args = parser.parse_args(argv)
 
     product_code = None
@@ -183,6 +238,15 @@ def main(argv=None):
     report = Report()
     check_winget(report, args.winget, args.files, product_code)
     check_scoop(report, args.scoop, args.files)
+    try:
+        left = placeholders(args.winget, args.scoop, args.installer_home_page)
+    except (OSError, ValueError, yaml.YAMLError):
+        left = []  # a file that cannot be read has failed above
+    for line in left:
+        print(f"warning: placeholder URL in {line}", file=sys.stderr)
+    if left:
+        print(f"warning: {len(left)} placeholder URL(s) left: not for publishing (scripts/release.sh "
+              "sets them with --home-page, --url-base and --release-notes-url)", file=sys.stderr)
     if report.failures:
         print(f"the manifests are not right: {report.failures} problem(s)")
         return 1

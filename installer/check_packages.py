@@ -1,7 +1,7 @@
 """Looks into what a user downloads: the portable archive must hold exactly
 the built program, its help and the read-me in one Tunewell folder; the
-installer must be a 64-bit program that runs without administrator rights;
-the Windows test kit must hold run-tests.cmd, its runner, the driver, the
+installer must be a 64-bit program that runs without administrator rights
+and names the release's file in its version block; the Windows test kit must hold run-tests.cmd, its runner, the driver, the
 simulated playback device, the built program and the component test
 programs, and nothing made to fail.
 
@@ -109,8 +109,29 @@ def execution_level(manifest):
     return None
 
 
+def version_strings(pe):
+    """The texts of a file's version block: {"OriginalFilename": ..., ...}."""
+    strings = {}
+    for block in (pe.FileInfo[0] if getattr(pe, "FileInfo", None) else []):
+        for table in getattr(block, "StringTable", []):
+            for key, value in table.entries.items():
+                strings.setdefault(key.decode("utf-8", "replace"), value.decode("utf-8", "replace"))
+    return strings
+
+
 def check_installer(report, setup_path):
     setup = load(setup_path)
+    # The release's file name, whatever a copy was renamed to (Explorer's
+    # Properties shows it), and that name without ".exe".
+    strings = version_strings(setup)
+    original = strings.get("OriginalFilename", "")
+    report.check(re.fullmatch(r"tunewell-[0-9]+\.[0-9]+-setup\.exe", original),
+                 f"the installer's OriginalFilename: {original}",
+                 f"the installer's OriginalFilename \"{original}\" is not tunewell-<version>-setup.exe")
+    internal = strings.get("InternalName", "")
+    report.check(original.endswith(".exe") and internal == original[:-len(".exe")],
+                 f"the installer's InternalName: {internal}",
+                 f"the installer's InternalName \"{internal}\" is not its OriginalFilename without .exe")
     machine = setup.FILE_HEADER.Machine
     report.check(machine == 0x8664, "the installer is a 64-bit program",  # AMD64
                  f"the installer is not a 64-bit program (machine 0x{machine:04x})")

@@ -9,8 +9,35 @@
 #     REL_INSTDIR_WIN, REL_INSTDIR   the installation folder (Windows, Unix path)
 #     REL_SHORTCUT_WIN, REL_SHORTCUT the Start menu shortcut
 #   rel_install ARGS...          silent installation; returns the installer's exit code
+#   rel_setup SETUP ARGS...      runs that installer as given (no /S added); returns its
+#                                exit code
+#   rel_setup_start SETUP ARGS...  starts it in the background, to be driven by hand:
+#                                REL_SETUP_PID
+#   rel_setup_wait SECONDS       waits for it to end: REL_SETUP_CODE (fails on time-out)
+#   rel_setup_button TEXT        the centre "X Y" of a visible button of its window ('&'
+#                                ignored), once there (waits up to 60 s)
+#   rel_setup_click TEXT         clicks that button with the mouse
+#   rel_setup_control CLASS      "L T R B" of its first visible control of that class
+#   rel_setup_message            `twprobe msgbox` of the message box it shows, once shown
+#                                (waits up to 30 s)
+#   rel_setup_answer BUTTON      presses that button of its message box
 #   rel_uninstall [SECONDS]      silent removal with the installed uninstaller; waits
 #                                until it is over (fails on time-out)
+#   rel_uninstall_waiting        the scripted removal the README gives, run as it stands
+#                                there: the uninstaller run in place (_?=) and waited
+#                                for, then its own file and the folder removed if it
+#                                succeeded; returns the uninstaller's exit code
+#   REL_SEAM_SETUP               the tests' installer (installer/seam/), whose helper takes
+#                                what Wine cannot show from TUNEWELL_SEAM_TOKEN (standard,
+#                                elevated, elevated-other) and TUNEWELL_SEAM_HOLDERS (the
+#                                Windows process ids the Restart Manager names)
+#   rel_require_seam             skips unless the tests' installer is built
+#   rel_hold FILE                a program holding FILE open behind a window of its own
+#                                (twprobe hold): HOLD_PID (Windows), HOLD_HWND, HOLD_LOG
+#   rel_startup_record           what Settings recorded for the sign-in entry (its bytes
+#                                in hexadecimal), or nothing
+#   rel_record_off               records the sign-in entry as switched off in Settings,
+#                                as Settings > Apps > Startup does
 #   rel_key_exists KEY
 #   rel_tunewell_pids            Windows process ids of every running tunewell.exe
 #   rel_close_all [SECONDS]      WM_CLOSE to every Tunewell application window, then
@@ -81,6 +108,138 @@ rel_uninstall() { # [SECONDS]
     }
     wait_for "$seconds" "the silent uninstallation" _rel_uninstall_over
     note "uninstalled"
+}
+
+rel_setup() { # SETUP ARGS...
+    local rc=0 setup=$1
+    shift
+    rel_wine_quiet "$setup" "$@" >>"$TW_ART/installer.log" 2>&1 || rc=$?
+    note "$(basename "$(dirname "$setup")")/$(basename "$setup") $* exited with $rc"
+    return "$rc"
+}
+
+REL_SETUP_PID=
+REL_SETUP_CODE=
+REL_SETUP_IMAGE=
+rel_setup_start() { # SETUP ARGS...
+    BENCH_LAUNCH_LOG=$TW_ART/installer-by-hand.log bench_launch "$@"
+    REL_SETUP_PID=$BENCH_LAUNCHED_PID
+    REL_SETUP_IMAGE=$(basename "$1")
+    note "started $* by hand"
+}
+
+rel_setup_wait() { # SECONDS
+    bench_wait_exit "$REL_SETUP_PID" "$1" || fail "the installer run by hand did not end within $1 s"
+    REL_SETUP_CODE=$BENCH_EXIT_CODE
+    note "the installer run by hand exited with $REL_SETUP_CODE"
+}
+
+# The installer's and uninstaller's window is a dialog captioned "Tunewell
+# 2.0 Setup" or "Uninstall Tunewell", with its pages as dialogs inside; its
+# message boxes are dialogs of the same caption with no page inside.
+_rel_has_page() { probe children "$1" | awk '$4 == "#32770" { found = 1 } END { exit !found }'; }
+
+_rel_setup_window() {
+    local hwnd
+    for hwnd in $(probe list | awk '$4 == "#32770" && $3 == 1 &&
+            ($0 ~ /"Tunewell [0-9.]+ Setup *"$/ || $0 ~ /"Uninstall Tunewell *"$/) { print $1 }'); do
+        if _rel_has_page "$hwnd"; then
+            echo "$hwnd"
+            return 0
+        fi
+    done
+    return 1
+}
+
+_rel_control() { # CLASS TEXT ("-": any): "L T R B" of the first visible one
+    local window
+    window=$(_rel_setup_window)
+    [ -n "$window" ] || return 1
+    probe children "$window" | awk -v c="$1" -v t="$2" '
+        { text = $0; sub(/^[^"]*"/, "", text); sub(/" [-0-9]+ [-0-9]+ [-0-9]+ [-0-9]+$/, "", text)
+          gsub(/&/, "", text) }
+        $3 == 1 && $4 == c && (t == "-" || text == t) { print $(NF - 3), $(NF - 2), $(NF - 1), $NF; found = 1; exit }
+        END { exit !found }'
+}
+
+rel_setup_control() { retry_output 60 _rel_control "$1" -; } # CLASS
+
+rel_setup_button() { # TEXT
+    local l t r b
+    read -r l t r b < <(retry_output 60 _rel_control Button "${1//&/}") ||
+        fail "no button '$1' in the installer's window"
+    echo "$(((l + r) / 2)) $(((t + b) / 2))"
+}
+
+# A message box comes in front of the installer's window, so it is the
+# first dialog found once it is shown.
+_rel_message() {
+    local box
+    box=$(probe msgbox --exe "$REL_SETUP_IMAGE") || return 1
+    ! _rel_has_page "$(sed -n 's/^hwnd //p' <<<"$box")" && echo "$box"
+}
+rel_setup_message() { retry_output 30 _rel_message; }
+
+rel_setup_answer() { # BUTTON
+    rel_setup_message >/dev/null || fail "no message box to answer with $1"
+    probe press "$1" --exe "$REL_SETUP_IMAGE" >/dev/null || fail "cannot press $1"
+}
+
+rel_setup_click() { # TEXT
+    local x y
+    read -r x y < <(rel_setup_button "$1") || fail "no button '$1' to click"
+    mouse_move "$x" "$y"
+    mouse_click 1
+    note "clicked '$1' at $x $y"
+}
+
+# The README's own lines, run as a batch file by Wine's cmd: the one block of
+# it that runs the uninstaller with _?=. It prints the exit code when it is
+# not 0.
+rel_uninstall_waiting() {
+    local script=$TW_ART/remove.bat output code
+    [ -f "$REL_INSTDIR/uninstall.exe" ] || fail "no uninstaller in $REL_INSTDIR"
+    awk '/^```bat$/ { inside = 1; block = ""; next }
+         /^```$/ { if (inside && block ~ /_\?=/) { printf "%s", block; found = 1; exit } inside = 0; next }
+         inside { block = block $0 "\r\n" }
+         END { exit !found }' "$TW_SOURCE_DIR/README.md" >"$script" ||
+        fail "README.md has no scripted removal with _?="
+    output=$(rel_wine_quiet cmd /c "$(win_path "$script")" 2>>"$TW_ART/installer.log" | tr -d '\r')
+    echo "$output" >>"$TW_ART/installer.log"
+    code=$(sed -n 's/^Not removed: exit code \([0-9]*\) *$/\1/p' <<<"$output")
+    note "the README's scripted removal: exit code ${code:-0}"
+    return "${code:-0}"
+}
+
+REL_SEAM_SETUP=
+rel_require_seam() {
+    REL_SEAM_SETUP=$(find "$TW_BUILD_DIR/installer/seam" -maxdepth 1 -name 'tunewell-*-setup.exe' \
+        -print -quit 2>/dev/null)
+    [ -n "$REL_SEAM_SETUP" ] || skip "the tests' installer is not built"
+}
+
+HOLD_PID=
+HOLD_HWND=
+HOLD_LOG=
+rel_hold() { # FILE
+    helper_start "hold-$(basename "$1").log" hold "$(win_path "$1")" 600
+    HOLD_LOG=$HELPER_LOG
+    helper_wait "$HOLD_LOG" 'hwnd 0x[0-9a-f]+|open failed .*' 30
+    HOLD_PID=$(sed -n 's/^pid \([0-9]*\)$/\1/p' "$HOLD_LOG")
+    HOLD_HWND=$(sed -n 's/^hwnd \(0x[0-9a-f]*\)$/\1/p' "$HOLD_LOG")
+    [ -n "$HOLD_PID" ] && [ -n "$HOLD_HWND" ] || fail "nothing holds $1: $(cat "$HOLD_LOG")"
+}
+
+rel_startup_record() {
+    wine reg query "$REL_STARTUP_APPROVED_KEY" /v Tunewell 2>/dev/null | tr -d '\r' |
+        awk '$1 == "Tunewell" && $2 == "REG_BINARY" { print $3 }'
+}
+
+# Settings writes 03 and the time of the change (a FILETIME).
+REL_RECORD_OFF=030000001779BD0117D9D101
+rel_record_off() {
+    wine reg add "$REL_STARTUP_APPROVED_KEY" /v Tunewell /t REG_BINARY /d "$REL_RECORD_OFF" /f \
+        >/dev/null 2>&1 || fail "cannot record the sign-in entry as switched off"
 }
 
 rel_key_exists() { wine reg query "$1" >/dev/null 2>&1; }

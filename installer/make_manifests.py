@@ -8,10 +8,12 @@ version block, the installer script and the files just built:
 
     /usr/bin/python3 make_manifests.py --exe tunewell.exe --setup SETUP.exe
         --zip PORTABLE.zip --nsi tunewell.nsi --url-base URL --out DIR
-        [--license NAME] [--release-notes-url URL]
+        [--home-page URL] [--license NAME] [--release-notes-url URL]
 
 Each download is URL-BASE/<file name>; a "$version" in URL-BASE stands for
 the release's version (and stays as it is in Scoop's autoupdate template).
+The home page is winget's PublisherUrl and PackageUrl and Scoop's homepage
+and checkver.url; without --home-page, the installer script's WEBSITE.
 The release date is SOURCE_DATE_EPOCH's (the commit's), today's without it.
 
 Needs Debian's python3-pefile and python3-yaml, hence /usr/bin/python3.
@@ -138,6 +140,12 @@ def winget(out, texts, defines, args, version):
             "InstallLocation": "/D=<INSTALLPATH>",
         },
         "UpgradeBehavior": "install",
+        # The installer's exit codes that mean "in use" (tunewell.nsi), so that
+        # winget tells the user what to close instead of a bare number.
+        "ExpectedReturnCodes": [
+            {"InstallerReturnCode": int(defines["EXIT_IN_USE"]), "ReturnResponse": "packageInUse"},
+            {"InstallerReturnCode": int(defines["EXIT_FILE_IN_USE"]), "ReturnResponse": "fileInUse"},
+        ],
         "ProductCode": code,
         "ReleaseDate": release_date(),
         "AppsAndFeaturesEntries": [{
@@ -166,9 +174,9 @@ def winget(out, texts, defines, args, version):
         "Moniker": texts["ProductName"].lower(),
         "Tags": TAGS,
     }
-    if defines.get("WEBSITE"):
-        locale["PublisherUrl"] = defines["WEBSITE"]
-        locale["PackageUrl"] = defines["WEBSITE"]
+    if args.home_page:
+        locale["PublisherUrl"] = args.home_page
+        locale["PackageUrl"] = args.home_page
     if args.release_notes_url:
         locale["ReleaseNotesUrl"] = args.release_notes_url.replace("$version", version)
     locale["ManifestType"] = "defaultLocale"
@@ -185,7 +193,7 @@ def scoop(out, texts, defines, args, version):
     template = name.replace(version, "$version")
     if template == name:
         raise SystemExit(f"make_manifests: {name} does not name the version {version}")
-    homepage = defines.get("WEBSITE", "https://tunewell.example.org/")
+    homepage = args.home_page
     manifest = {
         "version": version,
         "description": texts["FileDescription"],
@@ -220,10 +228,15 @@ def main():
     parser.add_argument("--out", required=True, help="the folder to write winget/ and scoop/ into")
     parser.add_argument("--license", default="Proprietary", help="the licence's name")
     parser.add_argument("--release-notes-url", default="", help="the release notes, if any")
+    parser.add_argument("--home-page", default="",
+                        help="the home page (default: the installer script's WEBSITE)")
     args = parser.parse_args()
 
     texts = version_block(args.exe)
     defines = nsis_defines(args.nsi)
+    args.home_page = args.home_page or defines.get("WEBSITE", "")
+    if not args.home_page:
+        raise SystemExit("make_manifests: no home page: give --home-page")
     # The version users see: the first two parts, as the installer and
     # Settings > Apps show it.
     version = ".".join(texts["ProductVersion"].split(".")[:2])

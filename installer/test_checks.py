@@ -274,6 +274,8 @@ def main():
             r"^README\.txt has an unfilled placeholder$",
             r"^README\.txt does not name Tunewell and its version$",
             r"^the installer is not a 64-bit program \(machine 0x014c\)$",
+            r"^the installer's OriginalFilename \"tunewell\.ex_\" is not tunewell-<version>-setup\.exe$",
+            r"^the installer's InternalName \"tunewelk\" is not its OriginalFilename without \.exe$",
             r"^the installer does not run as the invoking user: "
             r"requestedExecutionLevel highest$",
         ]),

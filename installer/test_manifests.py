@@ -3,8 +3,15 @@ winget and Scoop manifests for the files of this build, check_manifests.py
 passes them, and then rejects each deliberately broken copy in the table
 below with the line that names the fault.
 
+Then the home page and the placeholders: written without a home page or a
+download place, the placeholder warning names every URL field of the
+manifests and the installer's home page; written with them given, no field
+of any manifest holds a placeholder, each of those fields holds what was
+given, and makensis, given the home page as the release gives it, puts it
+into the installer's Settings > Apps entry.
+
     /usr/bin/python3 test_manifests.py --exe tunewell.exe --setup SETUP.exe
-        --zip PORTABLE.zip --nsi tunewell.nsi --scratch DIR
+        --zip PORTABLE.zip --nsi tunewell.nsi --makensis makensis --scratch DIR
 """
 
 import argparse
@@ -103,20 +110,156 @@ BROKEN = [
 ]
 
 
-def check(folder, files, nsi):
+def check(folder, files, nsi, *more):
     """check_manifests.py's exit code and output, run in this process."""
     output = io.StringIO()
-    with contextlib.redirect_stdout(output):
+    errors = io.StringIO()
+    with contextlib.redirect_stdout(output), contextlib.redirect_stderr(errors):
         returncode = check_manifests.main([
             "--winget", os.path.join(folder, "winget"),
             "--scoop", os.path.join(folder, "scoop", "tunewell.json"),
-            "--files", files, "--nsi", nsi])
-    return subprocess.CompletedProcess([], returncode, output.getvalue(), "")
+            "--files", files, "--nsi", nsi, *more])
+    return subprocess.CompletedProcess([], returncode, output.getvalue(), errors.getvalue())
+
+
+# A home page and download place that are not placeholders.
+HOME_PAGE = "https://www.tunewell-home.net/"
+URL_BASE = "https://files.tunewell-home.net/releases/$version"
+NOTES = "https://www.tunewell-home.net/notes/$version"
+PLACEHOLDER_HOME_PAGE = "https://tunewell.example.org/"
+
+# Every field that holds a URL, where the placeholder warning must find it
+# when nothing real is given: (file, field, what it holds once the home page
+# and the download place are given).
+URL_FIELDS = [
+    (f"winget/{INSTALLER}", "Installers/0/InstallerUrl",
+     "https://files.tunewell-home.net/releases/2.0/tunewell-2.0-setup.exe"),
+    (f"winget/{LOCALE}", "PublisherUrl", HOME_PAGE),
+    (f"winget/{LOCALE}", "PackageUrl", HOME_PAGE),
+    (f"winget/{LOCALE}", "ReleaseNotesUrl", "https://www.tunewell-home.net/notes/2.0"),
+    ("scoop/tunewell.json", "homepage", HOME_PAGE),
+    ("scoop/tunewell.json", "url",
+     "https://files.tunewell-home.net/releases/2.0/tunewell-2.0-portable.zip"),
+    ("scoop/tunewell.json", "checkver/url", HOME_PAGE),
+    ("scoop/tunewell.json", "autoupdate/url",
+     "https://files.tunewell-home.net/releases/$version/tunewell-$version-portable.zip"),
+    ("installer", "URLInfoAbout", HOME_PAGE),
+]
+
+# (URL, a placeholder?): the names kept for examples, and near misses.
+PLACEHOLDER_HOSTS = [
+    ("https://tunewell.example.org/", True),
+    ("https://example.com/download", True),
+    ("http://files.example.net:8080/x.zip", True),
+    ("https://tunewell.test/", True),
+    ("https://tunewell.invalid/", True),
+    ("https://tunewell.example/", True),
+    ("http://localhost/setup.exe", True),
+    ("https://www.tunewell-home.net/", False),
+    ("https://example.org.tunewell-home.net/", False),
+    ("https://notexample.org/", False),
+]
+
+
+def field_value(folder, where, field):
+    if where == "installer":
+        return None
+    path = os.path.join(folder, *where.split("/"))
+    with open(path, encoding="utf-8") as file:
+        document = json.load(file) if path.endswith(".json") else yaml.safe_load(file)
+    for part in field.split("/"):
+        document = document[int(part)] if isinstance(document, list) else document.get(part)
+        if document is None:
+            return None
+    return document
+
+
+def fields_named(lines):
+    """{(file, field)} of check_manifests.placeholders()'s lines."""
+    return {tuple(line.split(" ", 2)[:2]) for line in lines}
+
+
+def check_home_page(args, files):
+    """The placeholder warning and the home page; returns the failures."""
+    failures = 0
+
+    def verdict(good, text, problem):
+        nonlocal failures
+        if good:
+            print(f"ok: {text}")
+        else:
+            failures += 1
+            print(f"FAILED: {problem}")
+
+    for url, expected in PLACEHOLDER_HOSTS:
+        verdict(check_manifests.is_placeholder(url) == expected,
+                f"{url} is {'' if expected else 'not '}a placeholder",
+                f"{url} is {'not ' if expected else ''}taken for a placeholder")
+
+    expected = {(f"{where}:", field) for where, field, _ in URL_FIELDS}
+    written = {}
+    for kind, options in (
+            ("placeholder", ["--url-base", "https://tunewell.example.org/download/$version",
+                             "--release-notes-url", "https://tunewell.example.org/notes/$version"]),
+            ("given", ["--url-base", URL_BASE, "--release-notes-url", NOTES,
+                       "--home-page", HOME_PAGE])):
+        folder = os.path.join(args.scratch, f"home-page-{kind}")
+        subprocess.run(
+            [sys.executable, "-B", os.path.join(HERE, "make_manifests.py"),
+             "--exe", args.exe, "--setup", args.setup, "--zip", args.zip, "--nsi", args.nsi,
+             "--out", folder, *options], check=True)
+        written[kind] = folder
+    home_pages = {"placeholder": PLACEHOLDER_HOME_PAGE, "given": HOME_PAGE}
+
+    # Nothing given: every URL field is named, and nothing else.
+    left = check_manifests.placeholders(
+        os.path.join(written["placeholder"], "winget"),
+        os.path.join(written["placeholder"], "scoop", "tunewell.json"), PLACEHOLDER_HOME_PAGE)
+    named = fields_named(left)
+    verdict(named == expected,
+            f"without a home page the warning names all {len(expected)} URL fields",
+            f"without a home page the warning named {sorted(named)}, not {sorted(expected)}")
+    result = check(written["placeholder"], files, args.nsi,
+                   "--installer-home-page", PLACEHOLDER_HOME_PAGE)
+    verdict(result.returncode == 0 and result.stderr.count("warning: placeholder URL in ")
+            == len(expected),
+            "check_manifests.py passes them and warns once for each",
+            f"check_manifests.py exit {result.returncode}, warnings:\n{result.stderr}")
+
+    # Given: no placeholder in any field, and each field holds what was given.
+    left = check_manifests.placeholders(
+        os.path.join(written["given"], "winget"),
+        os.path.join(written["given"], "scoop", "tunewell.json"), HOME_PAGE)
+    verdict(not left, "with a home page given, no field of any manifest holds a placeholder",
+            "with a home page given, placeholders remain: " + "; ".join(left))
+    for where, field, value in URL_FIELDS:
+        if where == "installer":
+            continue
+        actual = field_value(written["given"], where, field)
+        verdict(actual == value, f"{where} {field} is {value}",
+                f"{where} {field} is {actual!r}, not {value}")
+    result = check(written["given"], files, args.nsi, "--installer-home-page", HOME_PAGE)
+    verdict(result.returncode == 0 and "placeholder" not in result.stderr,
+            "check_manifests.py passes them without a warning",
+            f"check_manifests.py exit {result.returncode}:\n{result.stdout}{result.stderr}")
+
+    # The installer: makensis's preprocessor shows the Settings > Apps entry
+    # with the home page the release passes it (-DWEBSITE), or the placeholder.
+    for kind, defines in (("placeholder", []), ("given", [f"-DWEBSITE={HOME_PAGE}"])):
+        result = subprocess.run(
+            [args.makensis, "-PPO", "-DVERSION=2.0", "-DFILE_VERSION=2.0.0.0", "-DEXE_FILE=x",
+             "-DHELP_FILE=x", "-DICON_FILE=x", "-DOUT_FILE=x", *defines, args.nsi],
+            capture_output=True, text=True, check=False)
+        line = f'"URLInfoAbout" "{home_pages[kind]}"'
+        verdict(result.returncode == 0 and line in result.stdout,
+                f"the installer's URLInfoAbout is the {kind} home page",
+                f"makensis -PPO (exit {result.returncode}) shows no {line}:\n{result.stderr}")
+    return failures
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    for name in ("--exe", "--setup", "--zip", "--nsi", "--scratch"):
+    for name in ("--exe", "--setup", "--zip", "--nsi", "--makensis", "--scratch"):
         parser.add_argument(name, required=True)
     args = parser.parse_args()
 
@@ -152,10 +295,12 @@ def main():
             failures += 1
             print(f"FAILED: {name}: exit {result.returncode}, expected a line with "
                   f"{expected!r}:\n{result.stdout}{result.stderr}")
+    failures += check_home_page(args, files)
     if failures:
-        print(f"{failures} of {len(BROKEN) + 1} cases went wrong")
+        print(f"{failures} case(s) went wrong")
         return 1
-    print(f"the check passes the manifests and rejects all {len(BROKEN)} broken ones")
+    print(f"the check passes the manifests and rejects all {len(BROKEN)} broken ones; "
+          "a home page given leaves no placeholder")
     return 0
 
 

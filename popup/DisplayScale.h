@@ -29,6 +29,11 @@ std::int32_t ScaledByDpi(std::int32_t length, std::uint32_t dpi) noexcept;
 bool BeyondScaledLimit(std::uint64_t dx, std::uint64_t dy, std::uint64_t limit,
                        std::uint32_t dpi) noexcept;
 
+// The largest whole squared distance that is not beyond that limit:
+// floor(limit * (Dpi / 96)^2). A squared distance lies beyond the scaled
+// limit exactly when it is greater than this.
+std::uint64_t ScaledSquaredLimit(std::uint64_t limit, std::uint32_t dpi) noexcept;
+
 // The design's squared distances: the hover ends beyond about 17.3 pixels
 // from where it began, the hold beyond 20 pixels from the press.
 constexpr std::uint64_t kHoverLimit = 300;
@@ -46,8 +51,8 @@ struct PopupMetrics {
     std::int32_t Margin;       // 5 s: ...the window goes this far in from the bar
     std::int32_t RightClamp;   // 26 K + 4 s: the window's width and a gap, from the
                                // work area's right end (30 at 96)
-    std::int32_t StartupLeft;  // -60 s: the start-up show's Left when nothing lies
-                               // left of the primary display
+    std::int32_t StartupGap;   // 4 s: between the start-up show and the leftmost
+                               // monitor
 };
 
 PopupMetrics MetricsForDpi(std::uint32_t dpi) noexcept;
@@ -60,8 +65,9 @@ constexpr std::int32_t kMeterTop = 28;
 constexpr std::int32_t kMeterWidth = 26;
 constexpr std::int32_t kMeterHeight = 134;
 
-// Left of the start-up show: off every monitor. Today's -60 while the virtual
-// screen starts at 0 or right of it; else that far beyond its left edge.
+// Left of the start-up show, off every monitor: -60, or further left where a
+// window of this scale's width would reach the virtual screen from there (a
+// monitor left of the primary display, a wide window at a high scale).
 std::int32_t StartupLeft(std::int32_t virtualScreenLeft, const PopupMetrics& metrics) noexcept;
 
 } // namespace popup

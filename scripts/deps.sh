@@ -11,6 +11,7 @@ packages=(
     icoutils fp-utils nsis zip unzip python3-pefile
     clang lld shellcheck
     osslsigncode openssl python3-yaml python3-jsonschema
+    softhsm2 libengine-pkcs11-openssl python3-pykcs11 python3-cryptography strace
     fonts-wine
 )
 

@@ -69,6 +69,9 @@
 #   holder_presses LOG           how many presses of its hot key that holder has had
 # Windows (through twprobe.exe)
 #   probe ARGS...                runs twprobe.exe
+#   icon_reference SIZE FROM     the program's own reduction of the FROM-pixel 32-bit image
+#                                of assets/tunewell.ico to SIZE, as twprobe's stand-in
+#                                taskbar prints a handed icon: "pixels SIZE SIZE AARRGGBB..."
 #   probe_get HWND KEY           one value of `twprobe info HWND`
 #   window_rect HWND             "L T R B";  window_size HWND: "W H"
 #   find_window CLASS [TEXT]     hwnd of a window of the program, or nothing
@@ -169,6 +172,7 @@ export TW_BUILD_DIR
 TW_EXE=${TW_EXE:-$TW_BUILD_DIR/tunewell.exe}
 TW_PROBE=${TW_PROBE:-$TW_BUILD_DIR/tests/e2e/twprobe.exe}
 export TW_PROBE
+TW_ICONREF=${TW_ICONREF:-$TW_BUILD_DIR/tests/e2e/twiconref.exe}
 TW_FAKEAUDIO_DLL=${TW_FAKEAUDIO_DLL:-$TW_BUILD_DIR/tests/fakeaudio/fakeaudio.dll}
 TW_FAKEAUDIOCTL=${TW_FAKEAUDIOCTL:-$TW_BUILD_DIR/tests/fakeaudio/fakeaudioctl.exe}
 export TW_FAKEAUDIO_DLL TW_FAKEAUDIOCTL
@@ -392,6 +396,11 @@ _tw_tool() { # LOG EXE ARGS...
 }
 
 probe() { _tw_tool "$TW_ART/probe.log" "$TW_PROBE" "$@"; }
+
+icon_reference() { # SIZE FROM
+    local ico=$TW_SOURCE_DIR/assets/tunewell.ico
+    _tw_tool "$TW_ART/iconref.log" "$TW_ICONREF" "Z:${ico//\//\\}" "$1" "$2"
+}
 
 probe_get() { # HWND KEY
     probe info "$1" | awk -v k="$2" '$1 == k { sub(/^[^ ]+ /, ""); print; exit }'

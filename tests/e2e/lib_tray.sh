@@ -13,6 +13,11 @@
 # A held button
 #   check_step_rate MIN_STEPS    while a button is held: waits for MIN_STEPS steps and
 #                                checks that they came no faster than one per tick
+#   hold_button BUTTON KIND      holds BUTTON for at least 10 steps, then lets go: the
+#                                steps came at the tick's rate, all of KIND
+#                                (VolumeStepUp, VolumeStepDown), at most one after the
+#                                release, and the popup is still up
+#   steps_made                   the steps from HOLD_BASE in either direction
 # Other icons
 #   start_other_icons N          N icons of other programs, added before the program's,
 #                                taken away when the test ends
@@ -75,6 +80,26 @@ check_step_rate() { # MIN_STEPS
     assert_num "$steps" -ge 2 "steps while the button is held"
     assert_num "$steps" -le $((elapsed / TRAY_TICK_MS + 1)) \
         "steps in $elapsed ms (one per $TRAY_TICK_MS ms at most)"
+}
+
+# The steps from HOLD_BASE in the direction of the hold, read now.
+steps_made() { local d=$(($(device_current) - HOLD_BASE)); echo "${d#-}"; }
+
+# A hold of about a second: the steps come at the tick's rate at most while
+# the button is down, and at most the one under way when it comes up.
+hold_button() { # BUTTON KIND
+    local at_release
+    fakeaudio clearlog >/dev/null
+    HOLD_BASE=$(device_current)
+    press_button "$1"
+    check_step_rate 10
+    at_release=$(steps_made)
+    release_button "$1"
+    wait_device_still 10
+    note "$(steps_made) steps in all, $at_release of them before the release"
+    assert_num "$(steps_made)" -le $((at_release + 1)) "steps after the release"
+    assert_eq "$2 $(steps_made)" "$(step_log_kinds)" "the steps of the hold"
+    assert_true "the popup up after the hold" -- popup_visible
 }
 
 # --- icons of other programs --------------------------------------------------

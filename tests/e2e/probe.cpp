@@ -32,7 +32,8 @@
 //                                   window has no region)
 //   foreground                      hwnd, class, text and pid of the foreground window
 //   setforeground HWND              SetForegroundWindow; prints its result
-//   screen                          desktop size, work area, cursor, taskbar rect
+//   screen                          desktop size, work area, cursor, taskbar rect, and the
+//                                   virtual screen (all monitors): "virtual L T R B"
 //   cursor                          cursor position "X Y"
 //
 // Messages
@@ -80,10 +81,13 @@
 //                                   add that timed out but went through), or passes each on
 //                                   and answers as the taskbar did ("pass"). Prints "hwnd H",
 //                                   then "notify add|modify|delete|other N T" per request, N
-//                                   its answer, T the tick count in ms, and "icon W H" for a
-//                                   request that carries an icon, its size in pixels; ends
-//                                   when closed, killed or after SECONDS (default 600). The
-//                                   other commands look past it
+//                                   its answer, T the tick count in ms, "icon W H" for a
+//                                   request that carries an icon, its size in pixels, with
+//                                   "pixels W H AARRGGBB..." (rows top first) when the icon is
+//                                   a 32-bit one, and "info-title TEXT", "info-text TEXT" and
+//                                   "info-flags 0xN" for one that carries a notification
+//                                   (NIF_INFO); ends when closed, killed or after SECONDS
+//                                   (default 600). The other commands look past it
 //   late-down-taskbar L T [SECONDS] a taskbar that reports presses as Windows 11's does: a
 //                                   visible 24 x 24 top-most window at (L, T) of the taskbar's
 //                                   class, which Shell_NotifyIconW finds before the real one.
@@ -93,6 +97,16 @@
 //                                   down (or double-click) and up back to back. Prints "hwnd
 //                                   H", "notify add|modify|delete|other OWNER ID" per request
 //                                   and "report MSGNAME T" per callback, T the tick count in ms
+//   late-down-flyout L T [SECONDS] [hidden]
+//                                   the same icon in a stand-in of Windows 11's overflow
+//                                   flyout: a 24 x 24 top-most window at (L, T) of the class
+//                                   TopLevelWindowForOverflowXamlIsland shows it and reports
+//                                   as late-down-taskbar does, while a hidden window of the
+//                                   taskbar's class takes the requests (so the icon stays out
+//                                   of Wine's taskbar and off every taskbar). "hidden": the
+//                                   flyout window stays hidden, as a closed flyout is; it gets
+//                                   no input then, and reports a mouse move whenever the
+//                                   cursor comes into its place. Prints the same lines
 //   demo-icon [SECONDS]             puts an icon of its own in the notification area with
 //                                   a two-line tip and prints each callback it gets:
 //                                   "callback MSGNAME"; a right click opens a menu (About,
@@ -117,12 +131,24 @@
 //   digit, or a virtual-key number.
 //
 // Misc
+//   run EXE [SECONDS]               starts EXE and waits for its end, at most SECONDS (default
+//                                   30): prints "exit CODE" and "ms T", T the time from just
+//                                   before the call that creates the process until its end.
+//                                   Still running then: prints "running ms T", ends it, exit 1
 //   window [SECONDS]                a plain visible window "TwProbeWindow" of another
 //                                   program, brought to the front; prints its hwnd, then
 //                                   "wheel DELTA" and "hotkey ID" lines for what it gets
 //   mouse-window L T W H [SECONDS]  a visible window of another program that prints "move X Y
 //                                   LAG T" per mouse move it gets, LAG the ms from the move's
-//                                   time to its handling, T the tick count then
+//                                   time to its handling, T the tick count then, and "wheel
+//                                   DELTA X Y T" per wheel notch
+//   hold FILE [SECONDS]             holds FILE open with no sharing, as a program that shows it
+//                                   would, behind a visible window "TwProbeHold" of its own:
+//                                   prints "pid N" and "hwnd H", then keeps it until the window
+//                                   is closed (WM_CLOSE), it is killed, or SECONDS (default 600)
+//                                   have passed; "open failed ERROR" and exit 1 if it cannot
+//   parent PID                      the process that started PID: "pid P image NAME", NAME "-"
+//                                   once that process has ended
 //   keepalive [SECONDS]             keeps a hidden window, and so the virtual desktop, until
 //                                   killed or SECONDS (default 7200) have passed
 //   crash                           ends in an unhandled access violation, as a test program
@@ -682,6 +708,10 @@ int ScreenCommand()
     Line("cursor %ld %ld", cursor.x, cursor.y);
     Line("taskbar %s %d %ld %ld %ld %ld", Hex(taskbar).c_str(),
          taskbar && IsWindowVisible(taskbar) ? 1 : 0, bar.left, bar.top, bar.right, bar.bottom);
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    Line("virtual %d %d %d %d", left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+         top + GetSystemMetrics(SM_CYVIRTUALSCREEN));
     return 0;
 }
 
@@ -1284,6 +1314,54 @@ bool RequestIconSize(const COPYDATASTRUCT* data, UINT& width, UINT& height)
     return true;
 }
 
+// The notification a request carries, from the same fixed block: the text
+// (256 characters) at 280, the title (64) at 796 and the flags at 924.
+void PrintRequestInfo(const COPYDATASTRUCT* data)
+{
+    constexpr std::size_t kFlags = 8, kText = 280, kTitle = 796, kInfoFlags = 924, kSize = 944;
+    if (!data || !data->lpData || data->cbData < kSize) return;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    UINT flags = 0;
+    std::memcpy(&flags, bytes + kFlags, sizeof flags);
+    if (!(flags & NIF_INFO)) return;
+    auto text = [&](std::size_t at, std::size_t most) {
+        std::wstring out(most, L'\0');
+        std::memcpy(&out[0], bytes + at, most * sizeof(wchar_t));
+        out.resize(std::wcslen(out.c_str()));
+        return out;
+    };
+    DWORD infoFlags = 0;
+    std::memcpy(&infoFlags, bytes + kInfoFlags, sizeof infoFlags);
+    Line("info-title %s", Escaped(text(kTitle, 64)).c_str());
+    Line("info-text %s", Escaped(text(kText, 256)).c_str());
+    Line("info-flags 0x%lx", static_cast<unsigned long>(infoFlags));
+}
+
+// The pixels of a 32-bit icon a request carries, "AARRGGBB" each, rows top
+// first. After the image's size come the mask's bits (one bit a pixel,
+// rounded up to whole 16-bit words), then the colour's as GetBitmapBits gives
+// them: rows top first, blue, green, red, alpha.
+std::string RequestIconPixels(const COPYDATASTRUCT* data, UINT width, UINT height)
+{
+    constexpr std::size_t kSize = 944;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    UINT planes = 0, bpp = 0;
+    std::memcpy(&planes, bytes + kSize + 8, sizeof planes);
+    std::memcpy(&bpp, bytes + kSize + 12, sizeof bpp);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    const std::size_t mask = (count + 15) / 16 * 2;
+    const std::size_t colour = kSize + 16 + mask;
+    if (planes != 1 || bpp != 32 || data->cbData < colour + 4 * count) return {};
+    std::string text;
+    char one[12];
+    for (std::size_t i = 0; i < count; ++i) {
+        const BYTE* p = bytes + colour + 4 * i;
+        std::snprintf(one, sizeof one, " %02X%02X%02X%02X", p[3], p[2], p[1], p[0]);
+        text += one;
+    }
+    return text;
+}
+
 LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -1296,8 +1374,12 @@ LRESULT CALLBACK StandInTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
             if (action == NIM_ADD && g_landAdds) answer = FALSE;
         }
         UINT width = 0, height = 0;
-        if (action != NIM_DELETE && RequestIconSize(data, width, height))
+        if (action != NIM_DELETE && RequestIconSize(data, width, height)) {
             Line("icon %u %u", width, height);
+            const std::string pixels = RequestIconPixels(data, width, height);
+            if (!pixels.empty()) Line("pixels %u %u%s", width, height, pixels.c_str());
+        }
+        if (action != NIM_DELETE) PrintRequestInfo(data);
         const char* name = action == NIM_ADD      ? "add"
                            : action == NIM_MODIFY ? "modify"
                            : action == NIM_DELETE ? "delete"
@@ -1357,6 +1439,8 @@ struct LateDownTaskbar {
     UINT pending = 0; // the press's report, sent at the release
 };
 LateDownTaskbar g_lateDown;
+// The window that shows the icon: the late-down taskbar itself, or the flyout.
+HWND g_lateDownShown = nullptr;
 
 void Report(UINT mouse)
 {
@@ -1367,6 +1451,9 @@ void Report(UINT mouse)
 }
 
 constexpr UINT_PTR kMoveTimer = 2;
+// A hidden flyout gets no mouse messages: this timer looks for the cursor.
+constexpr UINT_PTR kPollTimer = 3;
+bool g_cursorInside = false;
 
 void ReportMoveOnceThere(HWND hwnd)
 {
@@ -1398,11 +1485,11 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
             g_lateDown.owner = owner;
             g_lateDown.id = fields[1];
             if (fields[2] & NIF_MESSAGE) g_lateDown.callback = fields[3];
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRect(g_lateDownShown, nullptr, TRUE);
         } else if (data->dwData == NIM_DELETE) {
             name = "delete";
             if (owner == g_lateDown.owner) g_lateDown = LateDownTaskbar{};
-            InvalidateRect(hwnd, nullptr, TRUE);
+            InvalidateRect(g_lateDownShown, nullptr, TRUE);
         }
         Line("notify %s %s %u", name, Hex(owner).c_str(), fields[1]);
         return TRUE;
@@ -1442,6 +1529,16 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
             ReportMoveOnceThere(hwnd);
             return 0;
         }
+        if (wparam == kPollTimer) {
+            POINT cursor{};
+            RECT place{};
+            GetCursorPos(&cursor);
+            GetWindowRect(hwnd, &place);
+            const bool inside = PtInRect(&place, cursor) != FALSE;
+            if (inside && !g_cursorInside) Report(WM_MOUSEMOVE);
+            g_cursorInside = inside;
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     case WM_CLOSE:
@@ -1476,8 +1573,51 @@ int LateDownTaskbarCommand(const Options& options)
         Line("failed %lu", GetLastError());
         return 1;
     }
+    g_lateDownShown = hwnd;
     Line("hwnd %s", Hex(hwnd).c_str());
     SetTimer(hwnd, 1, Seconds(options, 2, 600) * 1000u, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int LateDownFlyoutCommand(const Options& options)
+{
+    long long left = 0, top = 0;
+    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), left) ||
+        !ParseNumber(options.positional[1].c_str(), top))
+        return Usage();
+    const bool hidden = options.positional.size() > 3 && options.positional[3] == L"hidden";
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = LateDownTaskbarProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"TopLevelWindowForOverflowXamlIsland";
+    RegisterClassW(&windowClass);
+    windowClass.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&windowClass);
+    // Hidden and top-most: Shell_NotifyIconW finds it before Wine's taskbar,
+    // and it is no place where an icon shows.
+    HWND requests = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd",
+                                    kStandInTaskbarText, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    windowClass.hInstance, nullptr);
+    HWND flyout = CreateWindowExW(
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"TopLevelWindowForOverflowXamlIsland",
+        L"TwProbeStandInFlyout", WS_POPUP | (hidden ? 0 : WS_VISIBLE), static_cast<int>(left),
+        static_cast<int>(top), 24, 24, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!requests || !flyout) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    g_lateDownShown = flyout;
+    Line("hwnd %s", Hex(requests).c_str());
+    Line("flyout %s", Hex(flyout).c_str());
+    if (hidden) SetTimer(flyout, kPollTimer, 10, nullptr);
+    SetTimer(requests, 1, Seconds(options, 2, 600) * 1000u, nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -1624,6 +1764,12 @@ LRESULT CALLBACK MouseWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         Line("move %ld %ld %lu %lu", at.x, at.y, lag, GetTickCount());
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        // The point is already the screen's.
+        Line("wheel %d %d %d %lu", static_cast<int>(static_cast<short>(HIWORD(wparam))),
+             static_cast<int>(static_cast<short>(LOWORD(lparam))),
+             static_cast<int>(static_cast<short>(HIWORD(lparam))), GetTickCount());
+        return 0;
     case WM_TIMER:
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -1670,6 +1816,50 @@ int KeepAliveCommand(const Options& options)
     Line("hwnd %s", Hex(hwnd).c_str());
     RunLoop(hwnd, Seconds(options, 0, 7200));
     DestroyWindow(hwnd);
+    return 0;
+}
+
+int HoldCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    HANDLE file = CreateFileW(options.positional[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Line("open failed %lu", GetLastError());
+        return 1;
+    }
+    HWND hwnd = CreateProbeWindow(L"TwProbeHold", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300, 200);
+    Line("pid %lu", GetCurrentProcessId());
+    Line("hwnd %s", Hex(hwnd).c_str());
+    RunLoop(hwnd, Seconds(options, 1, 600));
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    CloseHandle(file);
+    return 0;
+}
+
+int ParentCommand(const Options& options)
+{
+    long long pid = 0;
+    if (options.positional.empty() || !ParseNumber(options.positional[0].c_str(), pid)) return Usage();
+    DWORD parent = 0;
+    bool found = false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == static_cast<DWORD>(pid)) {
+            parent = entry.th32ParentProcessID;
+            found = true;
+        }
+    }
+    std::wstring image = L"-";
+    for (BOOL more = Process32FirstW(snapshot, &entry); found && more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) image = entry.szExeFile;
+    }
+    CloseHandle(snapshot);
+    if (!found) return 1;
+    Line("pid %lu image %s", parent, Escaped(image).c_str());
     return 0;
 }
 
@@ -1758,6 +1948,40 @@ int SigninRunOnceCommand(const Options& options)
     return 0;
 }
 
+int RunCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    std::wstring commandLine = L"\"" + options.positional[0] + L"\"";
+    const UINT seconds = Seconds(options, 1, 30);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        Line("failed %lu", GetLastError());
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    const DWORD waited = WaitForSingleObject(process.hProcess, seconds * 1000u);
+    QueryPerformanceCounter(&end);
+    const long long ms = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    if (waited != WAIT_OBJECT_0) {
+        Line("running ms %lld", ms);
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        return 1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    Line("exit %lu", code);
+    Line("ms %lld", ms);
+    return 0;
+}
+
 [[noreturn]] int CrashCommand()
 {
     RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -1801,6 +2025,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"stand-in-taskbar") return StandInTaskbarCommand(options);
     if (command == L"demo-icon") return DemoIconCommand(options);
     if (command == L"late-down-taskbar") return LateDownTaskbarCommand(options);
+    if (command == L"late-down-flyout") return LateDownFlyoutCommand(options);
     if (command == L"mouse-window") return MouseWindowCommand(options);
     if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);
@@ -1808,10 +2033,13 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"let-go") return LetGoCommand();
     if (command == L"window") return WindowCommand(options);
     if (command == L"keepalive") return KeepAliveCommand(options);
+    if (command == L"hold") return HoldCommand(options);
+    if (command == L"parent") return ParentCommand(options);
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
     if (command == L"fmtmsg") return FmtMsgCommand(options);
     if (command == L"syscolor") return SysColorCommand(options);
     if (command == L"signin-runonce") return SigninRunOnceCommand(options);
+    if (command == L"run") return RunCommand(options);
     if (command == L"crash") return CrashCommand();
     return Usage();
 }

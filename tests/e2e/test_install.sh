@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer under Wine, silently, as an update tool or a careful user
 # would run it: it puts the program, its help, the uninstaller and the Start
-# menu shortcut in place, writes the sign-in entry only when asked for, and
-# replaces a running Tunewell (closing it and starting it again). The
+# menu shortcut in place, writes the sign-in entry only when asked for, keeps
+# it through an update that does not say, and replaces a running Tunewell
+# (closing it and starting it again). The
 # installed Tunewell starts from its shortcut and shows its icon. The silent
 # uninstaller, run while Tunewell runs, closes it the way Windows would and
 # leaves no file, shortcut or registry entry behind.
@@ -84,10 +85,12 @@ screenshot from-shortcut
 
 # Each row: installer options | the sign-in entry afterwards ("-": none).
 # Every one of them finds Tunewell running, closes it, and starts it again.
+# An update without /AUTOSTART (as winget runs it) keeps the choice as it is.
 running_app=$first_app
 while IFS='|' read -r options run_entry; do
     # shellcheck disable=SC2086
     rel_install $options || fail "the installation with '$options' failed"
+    options=${options:-(none)}
     if [ "$run_entry" = - ]; then
         assert_false "sign-in entry after '$options'" -- reg_value "$REL_RUN_KEY" Tunewell
     else
@@ -97,7 +100,9 @@ while IFS='|' read -r options run_entry; do
     running_app=$(wait_running_with_icon) || exit 1
 done <<EOF
 /AUTOSTART=1|"$REL_INSTDIR_WIN\\tunewell.exe"
+|"$REL_INSTDIR_WIN\\tunewell.exe"
 /AUTOSTART=0|-
+|-
 /AUTOSTART|"$REL_INSTDIR_WIN\\tunewell.exe"
 EOF
 

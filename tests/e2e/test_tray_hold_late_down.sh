@@ -49,26 +49,6 @@ wait_for 20 "the popup hidden after start-up" popup_hidden
 x=$((BAR_L + 12))
 y=$((BAR_T + 12))
 
-# The steps from HOLD_BASE in the direction of the hold, read now.
-steps_made() { local d=$(($(device_current) - HOLD_BASE)); echo "${d#-}"; }
-
-# A hold of about a second: the steps come at the tick's rate at most while
-# the button is down, and at most the one under way when it comes up.
-hold_button() { # BUTTON KIND
-    local at_release
-    fakeaudio clearlog >/dev/null
-    HOLD_BASE=$(device_current)
-    press_button "$1"
-    check_step_rate 10
-    at_release=$(steps_made)
-    release_button "$1"
-    wait_device_still 10
-    note "$(steps_made) steps in all, $at_release of them before the release"
-    assert_num "$(steps_made)" -le $((at_release + 1)) "steps after the release"
-    assert_eq "$2 $(steps_made)" "$(step_log_kinds)" "the steps of the hold"
-    assert_true "the popup up after the hold" -- popup_visible
-}
-
 # --- the late-down taskbar ------------------------------------------------------
 
 hover_icon "$x" "$y"

@@ -29,6 +29,7 @@
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
 #include "framework/IconPress.h"
+#include "framework/ShellPlaces.h"
 #include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/KernelHandles.h"
 #include "tests/kit/HeldInput.h"
@@ -394,27 +395,6 @@ fw::PixelRect ScreenRectOf(const RECT& r)
 
 using GetRectFunction = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
 
-// The areas where icons show: each taskbar, and the overflow flyout while it is open.
-std::vector<fw::PixelRect> IconAreas()
-{
-    std::vector<fw::PixelRect> areas;
-    for (const wchar_t* name : {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd"}) {
-        HWND bar = nullptr;
-        while ((bar = ::FindWindowExW(nullptr, bar, name, nullptr)) != nullptr) {
-            RECT r{};
-            if (::IsWindowVisible(bar) && ::GetWindowRect(bar, &r))
-                areas.push_back(ScreenRectOf(r));
-        }
-    }
-    for (const wchar_t* name : {L"NotifyIconOverflowWindow", L"TopLevelWindowForOverflowXamlIsland"}) {
-        const HWND flyout = ::FindWindowW(name, nullptr);
-        RECT r{};
-        if (flyout && ::IsWindowVisible(flyout) && ::GetWindowRect(flyout, &r))
-            areas.push_back(ScreenRectOf(r));
-    }
-    return areas;
-}
-
 // The icon's rectangle as the system reports it, if that answer counts.
 bool QueryIconRect(HWND owner, RECT& rect, HRESULT& result)
 {
@@ -429,9 +409,11 @@ bool QueryIconRect(HWND owner, RECT& rect, HRESULT& result)
     id.uID = 1;
     rect = RECT{};
     result = getRect(&id, &rect);
-    const std::vector<fw::PixelRect> areas = IconAreas();
-    return fw::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), areas.data(),
-                                 areas.size());
+    // Where the program itself looks for its icon: each taskbar, and the
+    // overflow flyout while it is open.
+    const std::vector<fw::PixelRect> places = fw::IconPlacesNow();
+    return fw::IconRectCounts(static_cast<std::int32_t>(result), ScreenRectOf(rect), places.data(),
+                              places.size());
 }
 
 // Opens the overflow flyout with a click on its button (Windows 10: the
@@ -687,6 +669,40 @@ int Drive(const Options& options)
         return PollUntil(seconds, [&] { return device.Step() == expected; }) &&
                HoldsFor(0.5, [&] { return device.Step() == expected; });
     };
+    // The wheel on the icon: NOTCHES turned the moment a hover has shown the
+    // popup (a fresh one when FRESH, or when the popup is gone), as a quick
+    // hand turns it, then the device at the step they make, for half a
+    // second. Under Wine a late report of where the pointer was before can
+    // still move the cursor off the icon, and the popup goes with it, which no
+    // user's system does: a try that finds the pointer off the icon or the
+    // popup gone, and no step as expected, says nothing about the wheel and
+    // is made again, three tries in all, with a note.
+    auto restingOnIcon = [&] {
+        POINT at{};
+        return visible() && ::GetCursorPos(&at) && at.x == icon.x && at.y == icon.y;
+    };
+    auto notchesOnIcon = [&](int notches, bool fresh, int& before) {
+        for (int attempt = 1;; ++attempt) {
+            if (fresh || !visible()) {
+                MoveTo(away);
+                PollUntil(5.0, [&] { return !visible(); });
+                hover();
+            }
+            before = device.Step();
+            Wheel(notches);
+            bool disturbed = false;
+            auto made = [&] {
+                disturbed = disturbed || !restingOnIcon();
+                return device.Step() == before + notches;
+            };
+            const bool ok = PollUntil(10.0, made) && HoldsFor(0.5, made);
+            if (ok || !disturbed || attempt == 3)
+                return ok;
+            Line("note: the pointer left the icon or the popup went while %d notch(es) were measured "
+                 "(try %d of 3)", notches < 0 ? -notches : notches, attempt);
+            fresh = true;
+        }
+    };
 
     // Resting on the icon shows the popup above it.
     {
@@ -700,23 +716,23 @@ int Drive(const Options& options)
                      : std::string("no popup within 10 s"));
     }
 
-    // One notch, then a burst of ten, the pointer still on the icon.
+    // One notch the moment a new hover has shown the popup: the wheel is
+    // taken before the popup appears. Then a burst of ten, the pointer still
+    // on the icon.
     if (!options.HasDevice) {
         for (const char* name : {"OneNotchMakesOneStep", "TenNotchesMakeTenSteps", "LeftHoldStepsUp",
                                  "RightHoldStepsDown"})
             Record(name, Outcome::Skipped, NoSound);
     }
     if (options.HasDevice) {
-        const int before = device.Step();
-        Wheel(1);
-        const bool ok = steps(before + 1, 5.0);
+        int before = 0;
+        const bool ok = notchesOnIcon(1, true, before);
         Record("OneNotchMakesOneStep", ok ? Outcome::Passed : Outcome::Failed,
                Format("step %d -> %d", before, device.Step()));
     }
     if (options.HasDevice) {
-        const int before = device.Step();
-        Wheel(-10);
-        const bool ok = steps(before - 10, 10.0);
+        int before = 0;
+        const bool ok = notchesOnIcon(-10, false, before);
         Record("TenNotchesMakeTenSteps", ok ? Outcome::Passed : Outcome::Failed,
                Format("step %d -> %d", before, device.Step()));
     }

@@ -108,13 +108,13 @@ struct MetricsCase {
     popup::PopupMetrics expected;
 };
 
-// Dpi, K, Width, Height, AnchorColumn, Gap, LeftLimit, Margin, RightClamp, StartupLeft.
+// Dpi, K, Width, Height, AnchorColumn, Gap, LeftLimit, Margin, RightClamp, StartupGap.
 const MetricsCase kMetricsCases[] = {
-    {"96 is the design", 96, {96, 1, 26, 163, 16, 15, 10, 5, 30, -60}},
-    {"120: 1x, margins at 1.25", 120, {120, 1, 26, 163, 16, 19, 13, 6, 31, -75}},
-    {"144: 2x, margins at 1.5", 144, {144, 2, 52, 326, 32, 23, 15, 8, 58, -90}},
-    {"192: 2x, margins at 2", 192, {192, 2, 52, 326, 32, 30, 20, 10, 60, -120}},
-    {"240: 3x, margins at 2.5", 240, {240, 3, 78, 489, 48, 38, 25, 13, 88, -150}},
+    {"96 is the design", 96, {96, 1, 26, 163, 16, 15, 10, 5, 30, 4}},
+    {"120: 1x, margins at 1.25", 120, {120, 1, 26, 163, 16, 19, 13, 6, 31, 5}},
+    {"144: 2x, margins at 1.5", 144, {144, 2, 52, 326, 32, 23, 15, 8, 58, 6}},
+    {"192: 2x, margins at 2", 192, {192, 2, 52, 326, 32, 30, 20, 10, 60, 8}},
+    {"240: 3x, margins at 2.5", 240, {240, 3, 78, 489, 48, 38, 25, 13, 88, 10}},
 };
 
 class MetricsAtDpi : public ::testing::TestWithParam<MetricsCase> {};
@@ -133,7 +133,7 @@ TEST_P(MetricsAtDpi, Case)
     EXPECT_EQ(m.LeftLimit, e.LeftLimit);
     EXPECT_EQ(m.Margin, e.Margin);
     EXPECT_EQ(m.RightClamp, e.RightClamp);
-    EXPECT_EQ(m.StartupLeft, e.StartupLeft);
+    EXPECT_EQ(m.StartupGap, e.StartupGap);
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayScale, MetricsAtDpi, ::testing::ValuesIn(kMetricsCases),
@@ -146,11 +146,20 @@ struct StartupCase {
     std::int32_t left;
 };
 
+// Left = the smaller of -60 and (the virtual screen's left edge - the
+// window's width - a gap of 4 s).
 const StartupCase kStartupCases[] = {
     {"virtual screen from 0 at 96: -60 as ever", 0, 96, -60},
-    {"virtual screen from 0 at 144: still -60", 0, 144, -60},
-    {"a 1920 monitor left of the primary at 96", -1920, 96, -1920 - 60 - 26},
-    {"a 1280 monitor left of the primary at 144", -1280, 144, -1280 - 90 - 52},
+    {"virtual screen from 0 at 144: the 52-pixel window still at -60", 0, 144, -60},
+    {"virtual screen from 0 at 192: -60, exactly the window and its gap", 0, 192, -60},
+    {"virtual screen from 0 at 240: the 78-pixel window further left", 0, 240, -78 - 10},
+    {"virtual screen from 0 at 288: the 78-pixel window further left", 0, 288, -78 - 12},
+    {"a 40-pixel strip left of the primary at 96: -60 is far enough", -20, 96, -60},
+    {"a monitor reaching to -40 at 96: beyond it", -40, 96, -40 - 26 - 4},
+    {"a 1920 monitor left of the primary at 96", -1920, 96, -1920 - 26 - 4},
+    {"a 1920 monitor left of the primary at 240", -1920, 240, -1920 - 78 - 10},
+    {"a 1280 monitor left of the primary at 288", -1280, 288, -1280 - 78 - 12},
+    {"a 1280 monitor left of the primary at 144", -1280, 144, -1280 - 52 - 6},
 };
 
 class StartupShow : public ::testing::TestWithParam<StartupCase> {};
@@ -158,7 +167,12 @@ class StartupShow : public ::testing::TestWithParam<StartupCase> {};
 TEST_P(StartupShow, Case)
 {
     const StartupCase& c = GetParam();
-    EXPECT_EQ(popup::StartupLeft(c.virtualLeft, popup::MetricsForDpi(c.dpi)), c.left);
+    const popup::PopupMetrics m = popup::MetricsForDpi(c.dpi);
+    const std::int32_t left = popup::StartupLeft(c.virtualLeft, m);
+    EXPECT_EQ(left, c.left);
+    // No pixel of the window on any monitor: its right edge (outside it, as
+    // in a Win32 RECT) at or left of the virtual screen's left edge.
+    EXPECT_LE(static_cast<std::int64_t>(left) + m.Width, c.virtualLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayScale, StartupShow, ::testing::ValuesIn(kStartupCases),

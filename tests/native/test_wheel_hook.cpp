@@ -1,5 +1,6 @@
 #include "framework/WheelHook.h"
 #include "input/MessageHook.h"
+#include "popup/DisplayScale.h"
 #include "tests/native/CaseName.h"
 #include "tests/native/MouseMessages.h"
 
@@ -25,41 +26,127 @@ constexpr std::uint32_t Distance(std::int16_t d)
 
 // --- what the hook does with an event ------------------------------------------
 
+// The hover began at (1000, 700) at 96 DPI: the wheel is the form's up to a
+// squared distance of 300 from there.
+constexpr fw::PixelPoint kOrigin{1000, 700};
+constexpr fw::WheelZone kZone{kOrigin, 300};
+
 struct ActionCase {
     const char* name;
     int code;
-    bool formVisible;
+    bool taking;
     std::uint32_t message;
+    fw::PixelPoint point;
     WheelHookAction expected;
 };
 
 const ActionCase kActionCases[] = {
-    {"wheel while shown", 0, true, fw::kMouseWheelMessage, WheelHookAction::PostAndSwallow},
-    {"wheel while hidden", 0, false, fw::kMouseWheelMessage, WheelHookAction::Pass},
-    {"horizontal wheel while shown", 0, true, fw::kMouseHWheelMessage, WheelHookAction::Pass},
-    {"horizontal wheel while hidden", 0, false, fw::kMouseHWheelMessage, WheelHookAction::Pass},
-    {"move while shown", 0, true, kMouseMove, WheelHookAction::Pass},
-    {"left press while shown", 0, true, kLButtonDown, WheelHookAction::Pass},
-    {"left release while shown", 0, true, kLButtonUp, WheelHookAction::Pass},
-    {"right press while shown", 0, true, kRButtonDown, WheelHookAction::Pass},
-    {"middle press while shown", 0, true, kMButtonDown, WheelHookAction::Pass},
-    {"x button press while shown", 0, true, kXButtonDown, WheelHookAction::Pass},
-    {"move while hidden", 0, false, kMouseMove, WheelHookAction::Pass},
+    {"wheel while shown", 0, true, fw::kMouseWheelMessage, kOrigin, WheelHookAction::PostAndSwallow},
+    {"wheel while hidden", 0, false, fw::kMouseWheelMessage, kOrigin, WheelHookAction::Pass},
+    {"horizontal wheel while shown", 0, true, fw::kMouseHWheelMessage, kOrigin, WheelHookAction::Pass},
+    {"horizontal wheel while hidden", 0, false, fw::kMouseHWheelMessage, kOrigin,
+     WheelHookAction::Pass},
+    {"move while shown", 0, true, kMouseMove, kOrigin, WheelHookAction::Pass},
+    {"left press while shown", 0, true, kLButtonDown, kOrigin, WheelHookAction::Pass},
+    {"left release while shown", 0, true, kLButtonUp, kOrigin, WheelHookAction::Pass},
+    {"right press while shown", 0, true, kRButtonDown, kOrigin, WheelHookAction::Pass},
+    {"middle press while shown", 0, true, kMButtonDown, kOrigin, WheelHookAction::Pass},
+    {"x button press while shown", 0, true, kXButtonDown, kOrigin, WheelHookAction::Pass},
+    {"move while hidden", 0, false, kMouseMove, kOrigin, WheelHookAction::Pass},
     // A negative code asks for the event to be passed on unlooked at.
-    {"wheel with a negative code", -1, true, fw::kMouseWheelMessage, WheelHookAction::Pass},
-    {"wheel number in the high word", 0, true, 0x020A0000, WheelHookAction::Pass},
+    {"wheel with a negative code", -1, true, fw::kMouseWheelMessage, kOrigin, WheelHookAction::Pass},
+    {"wheel number in the high word", 0, true, 0x020A0000, kOrigin, WheelHookAction::Pass},
+    // Near the hover's origin the notch is the form's, as far as the hover
+    // reaches and no farther: beyond, the window under the cursor gets it.
+    {"wheel 17 px right of the origin", 0, true, fw::kMouseWheelMessage, {1017, 700},
+     WheelHookAction::PostAndSwallow},
+    {"wheel 18 px right of the origin", 0, true, fw::kMouseWheelMessage, {1018, 700},
+     WheelHookAction::Pass},
+    {"wheel at (-10,+14), 296", 0, true, fw::kMouseWheelMessage, {990, 714},
+     WheelHookAction::PostAndSwallow},
+    {"wheel at (+12,-13), 313", 0, true, fw::kMouseWheelMessage, {1012, 687}, WheelHookAction::Pass},
+    {"wheel on another program's window far away", 0, true, fw::kMouseWheelMessage, {200, 150},
+     WheelHookAction::Pass},
+    {"wheel far away while hidden", 0, false, fw::kMouseWheelMessage, {200, 150},
+     WheelHookAction::Pass},
+    {"horizontal wheel at the origin's edge", 0, true, fw::kMouseHWheelMessage, {1017, 700},
+     WheelHookAction::Pass},
 };
 
 class WheelHookActionTest : public ::testing::TestWithParam<ActionCase> {};
 
-TEST_P(WheelHookActionTest, OnlyTheVerticalWheelWhileShownIsTaken)
+TEST_P(WheelHookActionTest, OnlyTheVerticalWheelNearTheOriginWhileShownIsTaken)
 {
     const ActionCase& c = GetParam();
-    EXPECT_EQ(fw::WheelHookActionFor(c.code, c.formVisible, c.message), c.expected);
+    EXPECT_EQ(fw::WheelHookActionFor(c.code, c.taking, c.message, c.point, kZone), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, WheelHookActionTest, ::testing::ValuesIn(kActionCases),
                          twtest::ByCaseName());
+
+// --- the zone ------------------------------------------------------------------
+
+struct ZoneCase {
+    const char* name;
+    fw::WheelZone zone;
+    fw::PixelPoint point;
+    bool within;
+};
+
+constexpr std::int32_t kMin = INT32_MIN;
+constexpr std::int32_t kMax = INT32_MAX;
+
+const ZoneCase kZoneCases[] = {
+    {"the origin itself", {{5, 5}, 0}, {5, 5}, true},
+    {"one pixel off a zone of radius 0", {{5, 5}, 0}, {6, 5}, false},
+    {"exactly on the edge, (20,0) of 400", {{0, 0}, 400}, {20, 0}, true},
+    {"exactly on the edge, (16,-12) of 400", {{0, 0}, 400}, {16, -12}, true},
+    {"just beyond, (20,1) of 400", {{0, 0}, 400}, {20, 1}, false},
+    {"left of and above a monitor at the origin", {{-1920, -50}, 300}, {-1903, -50}, true},
+    {"across the origin of the screen", {{-5, -5}, 300}, {5, 5}, true},
+    // The squares of a difference of two 32-bit values fit in 64 bits, their
+    // sum does not: neither may wrap round into the zone.
+    {"the far corners of the coordinate range", {{kMin, kMin}, 300}, {kMax, kMax}, false},
+    {"the largest difference on one axis", {{kMin, 0}, UINT64_MAX}, {kMax, 0}, true},
+    {"the largest difference on both axes", {{kMin, kMin}, UINT64_MAX}, {kMax, kMax}, false},
+    {"a radius that takes every point", {{0, 0}, UINT64_MAX}, {kMax, 0}, true},
+};
+
+class WheelZoneTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(WheelZoneTest, HoldsThePointsUpToItsSquaredRadius)
+{
+    const ZoneCase& c = GetParam();
+    EXPECT_EQ(fw::WithinZone(c.point, c.zone), c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zone, WheelZoneTest, ::testing::ValuesIn(kZoneCases), twtest::ByCaseName());
+
+// The hover's zone, at the scale of the monitor where it began, holds exactly
+// the points where the tick lets the hover go on: the hook takes a notch
+// wherever the popup stays up, and passes one on wherever the tick will hide
+// it. Every offset within 40 pixels, at every scale Windows offers.
+TEST(HoverZone, IsTheTicksOwnRuleAtEveryScale)
+{
+    for (const std::uint32_t dpi : {96u, 120u, 144u, 168u, 192u, 216u, 240u, 288u, 336u, 384u}) {
+        const fw::WheelZone zone{kOrigin, popup::ScaledSquaredLimit(popup::kHoverLimit, dpi)};
+        for (std::int32_t dx = -40; dx <= 40; ++dx) {
+            for (std::int32_t dy = -40; dy <= 40; ++dy) {
+                const std::uint64_t ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+                const std::uint64_t ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+                const bool tickHides = popup::BeyondScaledLimit(ax, ay, popup::kHoverLimit, dpi);
+                const fw::PixelPoint at{kOrigin.X + dx, kOrigin.Y + dy};
+                ASSERT_EQ(fw::WithinZone(at, zone), !tickHides)
+                    << "at " << dpi << " DPI, offset (" << dx << ", " << dy << ")";
+            }
+        }
+    }
+    // The distances the scale's hover reaches, as the tick's own tests have them.
+    EXPECT_EQ(popup::ScaledSquaredLimit(popup::kHoverLimit, 96), 300u);
+    EXPECT_EQ(popup::ScaledSquaredLimit(popup::kHoverLimit, 120), 468u); // 468.75
+    EXPECT_EQ(popup::ScaledSquaredLimit(popup::kHoverLimit, 144), 675u);
+    EXPECT_EQ(popup::ScaledSquaredLimit(popup::kHoverLimit, 192), 1200u);
+}
 
 // --- the message it posts, and the step that message makes ---------------------
 

@@ -583,6 +583,53 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
 
 }
 
+// The hint's lines break at CR LF only within its maximum width, which is in
+// physical pixels: it grows with the window's scale, so that the text, drawn
+// larger by the system, wraps where it did at 100 %.
+TEST_F(Framework, HintsMaximumWidthGrowsWithTheWindowsScale)
+{
+    auto* form = app->CreateForm<fw::TForm>();
+    form->SetBounds(200, 200, 60, 100);
+    auto* image = fw::TComponent::Create<fw::TImage>(form);
+    image->SetParent(form);
+    image->SetBounds(0, 0, 60, 100);
+    image->ParentShowHint = false;
+    image->ShowHint = true;
+    image->Hint = L"Tunewell\r\nsecond line";
+    form->Show();
+    // The hint window is made anew at the first mouse move after a change of
+    // scale: the pointer comes onto the form from outside each time.
+    auto maxWidthAfterAMove = [&] {
+        ::SetCursorPos(20, 20);
+        PumpUntil([] {
+            POINT p{};
+            return ::GetCursorPos(&p) && p.x == 20 && p.y == 20;
+        }, 5000);
+        ::SetCursorPos(210, 210);
+        HWND tip = nullptr;
+        PumpUntil([&] { return (tip = FindTooltipOf(form->Handle())) != nullptr; }, 5000);
+        return tip ? static_cast<int>(::SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0)) : -1;
+    };
+    HMONITOR monitor = ::MonitorFromWindow(form->Handle(), MONITOR_DEFAULTTONEAREST);
+    UINT x = 96;
+    UINT y = 96;
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
+    if (!getDpi || FAILED(getDpi(monitor, 0, &x, &y)))
+        x = 96;
+    EXPECT_EQ(maxWidthAfterAMove(), ::MulDiv(400, static_cast<int>(x), 96))
+        << "at the monitor's own scale, " << x << " DPI";
+    for (const UINT dpi : {144u, 192u, 120u}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{200, 200, 260, 300};
+        ::SendMessageW(form->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                       reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(FindTooltipOf(form->Handle()), nullptr) << "the old hint window lives on";
+        EXPECT_EQ(maxWidthAfterAMove(), ::MulDiv(400, static_cast<int>(dpi), 96));
+    }
+}
+
 } // namespace
 
 namespace {
