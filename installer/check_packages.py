@@ -58,7 +58,10 @@ def check_archive(report, zip_path, built):
 
 
 KIT_FOLDER = "TunewellTests/"
-KIT_FILES = ["run-tests.cmd", "twrun.exe", "twdrive.exe", "tunewell.exe", "fakeaudio.dll", "fakeaudioctl.exe"]
+KIT_FILES = ["run-tests.cmd", "twrun.exe", "twdrive.exe", "tunewell.exe"]
+# The simulated playback device is the bench's, for Wine: on Windows it would
+# stand in for the user's sound system, so the kit never carries it.
+KIT_NEVER = ["fakeaudio.dll", "fakeaudioctl.exe"]
 
 
 def check_kit(report, kit_path, exe):
@@ -67,6 +70,9 @@ def check_kit(report, kit_path, exe):
         for name in KIT_FILES:
             report.check(KIT_FOLDER + name in entries, f"the test kit holds {name}",
                          f"the test kit lacks {KIT_FOLDER}{name}")
+        simulated = [entry for entry in entries if entry.rsplit("/", 1)[-1] in KIT_NEVER]
+        report.check(not simulated, "the test kit holds no simulated playback device",
+                     f"the test kit holds the simulated playback device: {simulated}")
         programs = [entry for entry in entries
                     if entry.startswith(KIT_FOLDER) and entry.endswith("_tests.exe")
                     and not entry.startswith(KIT_FOLDER + "kit_")]

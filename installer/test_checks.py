@@ -152,7 +152,8 @@ def bad_archive(floor, path):
 
 def bad_kit(floor, path):
     """A test kit without run-tests.cmd or any component test program, with
-    a test program made to fail, a stray file and the wrong tunewell.exe."""
+    a test program made to fail, the simulated playback device, a stray file
+    and the wrong tunewell.exe."""
     with zipfile.ZipFile(path, "w") as kit:
         for name in ["twrun.exe", "twdrive.exe", "fakeaudio.dll", "fakeaudioctl.exe",
                      "kit_planted_tests.exe"]:
@@ -282,6 +283,7 @@ def main():
             r"^the test kit lacks TunewellTests/run-tests\.cmd$",
             r"^the test kit holds no component test program \(\*_tests\.exe\)$",
             r"^the test kit holds programs made to fail: .*kit_planted_tests\.exe",
+            r"^the test kit holds the simulated playback device: .*fakeaudio\.dll.*fakeaudioctl\.exe",
             r"^the test kit holds files outside TunewellTests/: \['run-tests\.cmd'\]$",
             r"^tunewell\.exe in the test kit is not the one the build made$",
         ]),

@@ -118,6 +118,12 @@
 //                                   prints "registered 1" or "registered 0 error N", then
 //                                   keeps it (printing "hotkey ID" per press) until killed
 //                                   or SECONDS have passed (default 600)
+//   keys-down                       "down 0xVK" for each button or key GetAsyncKeyState
+//                                   reports down (the system's state, whichever program
+//                                   pressed it); nothing when none is
+//   let-go                          sends the release of each button and key the test kit's
+//                                   driver presses that GetAsyncKeyState reports down (as
+//                                   tests/kit/HeldInput.h does); prints "let go N"
 //   tryhotkeys [SPEC ...]           tries to register each SPEC (default alt+subtract
 //                                   alt+add), prints "SPEC 1" or "SPEC 0", releases them
 //   SPEC: modifiers alt, ctrl, shift, win, norepeat joined by '+' with one key:
@@ -154,7 +160,13 @@
 //                                   from the system's table, inserts ignored, default
 //                                   language), escaped; exit 1 when the system has none
 //   syscolor INDEX                  GetSysColor(INDEX) as RRGGBB (COLOR_BTNFACE is 15)
+//   signin-runonce NAME [SECONDS]   what a sign-in does with the user's RunOnce value NAME:
+//                                   starts its command line with CreateProcess and waits
+//                                   for it (default 120 s); prints "exit N". The value is
+//                                   left where it is. Exit 1 if there is none or it did not
+//                                   start or end
 
+#include "tests/kit/HeldInput.h"
 #include "tests/support/StartMark.h"
 
 #include <windows.h>
@@ -1712,6 +1724,20 @@ int TryHotKeysCommand(const Options& options)
     return all ? 0 : 1;
 }
 
+int KeysDownCommand()
+{
+    for (int key = 1; key < 255; ++key)
+        if (GetAsyncKeyState(key) & 0x8000) Line("down 0x%02X", key);
+    return 0;
+}
+
+int LetGoCommand()
+{
+    const size_t released = kit::ReleaseThoseDown(kit::DriverKeys, sizeof kit::DriverKeys / sizeof kit::DriverKeys[0]);
+    Line("let go %u", static_cast<unsigned>(released));
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Misc
 
@@ -1891,6 +1917,37 @@ int ShowMsgBoxCommand(const Options& options)
     return 0;
 }
 
+int SigninRunOnceCommand(const Options& options)
+{
+    if (options.positional.empty()) return Usage();
+    const double seconds = options.positional.size() > 1 ? std::wcstod(options.positional[1].c_str(), nullptr) : 120;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 1;
+    std::vector<wchar_t> command(4096, L'\0');
+    DWORD bytes = static_cast<DWORD>((command.size() - 1) * sizeof(wchar_t));
+    DWORD type = 0;
+    const LSTATUS read = RegQueryValueExW(key, options.positional[0].c_str(), nullptr, &type,
+                                          reinterpret_cast<BYTE*>(command.data()), &bytes);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 1;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 1;
+    CloseHandle(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds * 1000)) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (!ended) return 1;
+    Line("exit %lu", code);
+    return 0;
+}
+
 int RunCommand(const Options& options)
 {
     if (options.positional.empty()) return Usage();
@@ -1972,6 +2029,8 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"mouse-window") return MouseWindowCommand(options);
     if (command == L"hotkey-hold") return HotKeyHoldCommand(options);
     if (command == L"tryhotkeys") return TryHotKeysCommand(options);
+    if (command == L"keys-down") return KeysDownCommand();
+    if (command == L"let-go") return LetGoCommand();
     if (command == L"window") return WindowCommand(options);
     if (command == L"keepalive") return KeepAliveCommand(options);
     if (command == L"hold") return HoldCommand(options);
@@ -1979,6 +2038,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"show-msgbox") return ShowMsgBoxCommand(options);
     if (command == L"fmtmsg") return FmtMsgCommand(options);
     if (command == L"syscolor") return SysColorCommand(options);
+    if (command == L"signin-runonce") return SigninRunOnceCommand(options);
     if (command == L"run") return RunCommand(options);
     if (command == L"crash") return CrashCommand();
     return Usage();

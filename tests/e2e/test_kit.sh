@@ -2,119 +2,171 @@
 # The Windows test kit's runner on kits made for failing: the kit's own
 # programs with its component tests replaced by a program that hangs and one
 # with a test that fails on purpose (both built only in the test tree, never
-# packed). A hanging program is ended at its time-out and named, and the run
-# goes on to the next; a failing test makes the run fail and is named; the
-# simulated device's registration is gone after every run, also one that is
-# interrupted; /keep leaves it, and the next run removes it at its start. On
-# a playback device the run mutes it, and a Ctrl+C puts its level and mute
-# back.
-source "$(dirname "$0")/lib.sh"
+# packed). The bench's simulated device stands in for the user's sound card:
+# the kit itself holds no simulated device and registers nothing.
+#
+# A hanging program is ended at the run's /timeout and named once, and the
+# run goes on; a failing test fails the run by name; each run starts with
+# empty logs. A run refuses, changing nothing, while Tunewell runs or while
+# another run is going on. The device, muted during a run, gets its level and
+# mute back (a device muted before stays muted) after Ctrl+C, after the
+# session's end (WM_ENDSESSION to the runner's hidden window, which Wine never
+# sends itself), and after a kill, from the next run, on the device recorded:
+# with that one unplugged, the next run waits for it and touches no other.
+source "$(dirname "$0")/lib_kit.sh"
 
 tw_bench
-zip=$(find "$TW_BUILD_DIR/tests/kit" -maxdepth 1 -name 'tunewell-*-windows-tests.zip' | head -n 1)
-hang=$TW_BUILD_DIR/tests/kit/kit_hang_tests.exe
-planted=$TW_BUILD_DIR/tests/kit/kit_planted_tests.exe
-[ -f "$zip" ] && [ -f "$hang" ] && [ -f "$planted" ] || skip "the test kit or its test programs are not built"
+tw_require
+kit_require
+tw_park_pointer
 
-key='HKCU\Software\Classes\CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}'
-registered() { bench_wine reg query "$key" >/dev/null 2>&1; }
-at_exit 'bench_wine reg delete "$key" /f >/dev/null 2>&1 || true'
-
-rm -rf "$TW_ART/kit"
-mkdir -p "$TW_ART/kit"
-(cd "$TW_ART/kit" && unzip -q "$zip") || fail "cannot unpack $zip"
-kit=$TW_ART/kit/TunewellTests
-rm -f "$kit"/*_tests.exe
-assert_false "registered before the first run" -- registered
-
-# RUN LOG ARGS...: run-tests.cmd with ARGS; KIT_RC its exit code.
-run() {
-    local log=$TW_ART/$1
-    shift
-    KIT_RC=0
-    (cd "$kit" && bench_wine cmd /c run-tests.cmd /yes /simulated /nodriver "$@") >"$log" 2>&1 || KIT_RC=$?
-    note "run-tests.cmd $*: exit code $KIT_RC"
+# --- what the kit holds and writes --------------------------------------------------
+listing=$(unzip -Z1 "$KIT_ZIP" | sort | tr '\n' ' ')
+assert_eq "TunewellTests/ TunewellTests/run-tests.cmd TunewellTests/tunewell.exe TunewellTests/twdrive.exe \
+TunewellTests/twrun.exe TunewellTests/wine_tests.exe " "$listing" "the kit's files"
+class='CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}'
+bench_server=$(reg_value "HKCR\\$class\\InprocServer32") || fail "the bench's device is not registered"
+kit_classes_untouched() {
+    assert_false "a per-user class key" -- reg_value "HKCU\\Software\\Classes\\$class\\InprocServer32"
+    assert_eq "$bench_server" "$(reg_value "HKCR\\$class\\InprocServer32")" "the bench's registration"
 }
-summary() { tr -d '\r' <"$kit/summary.txt"; }
 
-# --- a hanging program, then a failing test ----------------------------------------
-cp "$hang" "$kit/hang_tests.exe"
-cp "$planted" "$kit/planted_tests.exe"
-run failing.log /timeout:3
-assert_num "$KIT_RC" -ne 0 "exit code with a hang and a failure"
-assert_contains "FAILED  hang_tests.exe.hang_tests.exe: timed out after 3 s and was ended" "$(summary)"
-summary | grep -qE '^FAILED  Planted\.FailsOnPurpose: .*planted_tests\.cpp:7$' ||
+kit_unpack kit
+kit_icon_point
+
+# --- the README lists the options as the runner's usage does -------------------------
+kit_run usage.log /?
+assert_num "$KIT_RC" -eq 0 "exit code of /?"
+readme_usage=$(awk '/^## Testing on Windows/ { section = 1 } section && /^```$/ && block { exit }
+    section && block { print } section && /^```$/ { block = 1 }' "$TW_SOURCE_DIR/README.md")
+assert_eq "$readme_usage" "$(tr -d '\r' <"$TW_ART/usage.log" | sed -e '/^$/d')" "the usage in README.md"
+
+# --- a hanging program, then a failing test ------------------------------------------
+# /timeout reaches the component tests: the run is over long before the
+# default time-out of 600 s would have ended the hang.
+cp "$KIT_HANG" "$KIT/hang_tests.exe"
+cp "$KIT_PLANTED" "$KIT/planted_tests.exe"
+mkdir -p "$KIT/logs"
+echo "an earlier run's log" >"$KIT/logs/earlier.log"
+kit_start failing.log /nodriver /timeout:3
+kit_wait_end 120
+assert_num "$KIT_RC" -eq 1 "exit code with a hang and a failure"
+assert_match ".*
+FAILED  hang_tests\\.exe: timed out: ended after [0-9]+ s \\(time-out 3 s\\)
+.*" "$(kit_summary)" "the hang, named once"
+kit_summary | grep -E '^FAILED  Planted\.FailsOnPurpose: .*planted_tests\.cpp:7$' >/dev/null ||
     fail "the planted failure is not in summary.txt with its place"
-assert_contains "PASSED  Planted.Passes" "$(summary)" "the run going on after the hang"
-assert_contains "1 passed, 2 failed, 0 skipped" "$(summary)"
-grep -q "^FAILED Planted\.FailsOnPurpose: " "$TW_ART/failing.log" || fail "the failing test is not named on the console"
-grep -q '<testcase name="FailsOnPurpose"' "$kit/report.xml" || fail "the failing test is not in report.xml"
-assert_false "registered after a failing run" -- registered
+assert_contains "PASSED  Planted.Passes" "$(kit_summary)" "the run going on after the hang"
+assert_contains "1 passed, 2 failed, 0 skipped" "$(kit_summary)"
+grep "^FAILED Planted\.FailsOnPurpose: " "$KIT_LOG" >/dev/null || fail "the failing test is not named on the console"
+grep '<testcase name="FailsOnPurpose"' "$KIT/report.xml" >/dev/null || fail "the failing test is not in report.xml"
+kit_report_is_whole
+assert_false "an earlier run's log left in logs" -- test -e "$KIT/logs/earlier.log"
+kit_classes_untouched
+nothing_to_undo_left
 
-# --- /keep, then a run that removes what it left -----------------------------------
-rm -f "$kit/hang_tests.exe"
-run keep.log /keep
-assert_true "registered after a run with /keep" -- registered
-assert_contains 'reg delete "HKCU\Software\Classes\CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}" /f' \
-    "$(tr -d '\r' <"$TW_ART/keep.log")" "how to remove it"
-run after-keep.log
-assert_contains "Removed the simulated playback device left registered by an earlier run" \
-    "$(tr -d '\r' <"$TW_ART/after-keep.log")"
-assert_false "registered after the run after /keep" -- registered
-
-# START LOG ARGS...: run-tests.cmd in the background, until its hanging
-# program runs; KIT_CMD is the process of Wine's cmd.
-start() {
-    local log=$TW_ART/$1
-    shift
-    BENCH_LAUNCH_CWD=$kit BENCH_LAUNCH_LOG=$log bench_launch cmd /c run-tests.cmd /yes /nodriver /timeout:120 "$@"
-    KIT_CMD=$BENCH_LAUNCHED_PID
-    wait_for 60 "the hanging program to start" grep -q "running hang_tests.exe" "$log"
-}
-# Ctrl+C for the runner. Wine starts each Windows process apart from its
-# parent, so the runner's is found by its program's path, which is this
-# test's own kit; Wine turns SIGINT into the console's Ctrl+C event for the
-# process that gets it. KIT_RC: the exit code.
-interrupt() {
-    local path runner='' cmdline
-    path=$(bench_wine winepath -w "$kit/twrun.exe" 2>/dev/null | tr -d '\r')
-    for cmdline in /proc/[0-9]*/cmdline; do
-        tr '\0' '\n' <"$cmdline" 2>/dev/null | grep -qxF "$path" || continue
-        runner=${cmdline#/proc/}
-        runner=${runner%/cmdline}
-    done
-    [ -n "$runner" ] || fail "the runner's process ($path) was not found"
-    kill -INT "$runner"
-    bench_wait_exit "$KIT_CMD" 30 || fail "run-tests.cmd still running 30 s after Ctrl+C"
-    KIT_RC=$BENCH_EXIT_CODE
-    note "interrupted run: exit code $KIT_RC"
-}
-
-# --- Ctrl+C while a test program runs on the simulated device -------------------------
-rm -f "$kit/planted_tests.exe"
-cp "$hang" "$kit/hang_tests.exe"
-start interrupted.log /simulated
-assert_true "registered while the tests run" -- registered
-interrupt
-assert_num "$KIT_RC" -ne 0 "exit code of an interrupted run"
-assert_false "registered after an interrupted run" -- registered
-assert_contains "FAILED  run-tests.run-tests: interrupted before the end" "$(summary)"
-
-# --- Ctrl+C on a playback device ------------------------------------------------------
-# The bench's own simulated device, registered for the whole prefix, stands in
-# for a sound card: the runner saves its level and mute, mutes it for the run
-# and puts both back, here after a Ctrl+C. The level moves during the run, as
-# the driver's steps move it.
-fakeaudio_require
+# --- Tunewell running: the run refuses and changes nothing ---------------------------
+rm -f "$KIT/planted_tests.exe"
 fakeaudio_reset 51 30
-start device.log
-assert_contains "Using the playback device, muted during the run" "$(tr -d '\r' <"$TW_ART/device.log")"
-assert_true "the level saved in the kit's folder" -- test -f "$kit/saved-sound.txt"
-assert_match ".* muted=1 .*" "$(fakeaudio get | tr -d '\r')" "the device during the run"
+summary_before=$(kit_summary)
+tw_start
+tw_wait_windows
+# (A time-out of its own, so that a run that wrongly goes on ends soon.)
+kit_run refused-tunewell.log "/icon:$KIT_ICON" /timeout:20
+assert_num "$KIT_RC" -eq 2 "exit code beside a running Tunewell"
+assert_contains "Exit it first (double-click its icon, then Exit), then run the tests again. Nothing was changed." \
+    "$(tr -d '\r' <"$TW_ART/refused-tunewell.log")"
+assert_eq "$summary_before" "$(kit_summary)" "the earlier run's summary"
+assert_eq "level=30 muted=0" "$(sound)" "the device"
+nothing_to_undo_left
+tw_close 30
+
+# --- Ctrl+C while a test program runs; a second run meanwhile refuses ------------------
+kit_start interrupted.log "/icon:$KIT_ICON" /timeout:120
+kit_wait_said 'running hang_tests\.exe \.\.\.'
+assert_eq "level=30 muted=1" "$(sound)" "the device during the run"
+entry=$(undo_entry) || fail "no RunOnce entry during the run"
+record=$(cat "$(undo_folder)/undo.txt") || fail "no record during the run"
+# The driver's steps move the level during a run.
 fakeaudio set current 44 >/dev/null
-interrupt
-assert_num "$KIT_RC" -ne 0 "exit code of an interrupted run"
-assert_match "current=30 count=51 .* muted=0 .*" "$(fakeaudio get | tr -d '\r')" "the device after the run"
-assert_false "the saved level left behind" -- test -f "$kit/saved-sound.txt"
-assert_false "registered after a run on a playback device" -- registered
-note "the kit's runner ended a hang, named a failure, kept and removed its registration, and undid it and the sound's changes on Ctrl+C"
+kit_run second.log "/icon:$KIT_ICON" /timeout:20
+assert_num "$KIT_RC" -eq 2 "exit code of a second run"
+assert_contains "Another run of the Tunewell tests is going on on this machine" \
+    "$(tr -d '\r' <"$TW_ART/second.log")"
+assert_eq "level=44 muted=1" "$(sound)" "the device after the second run"
+assert_eq "$entry" "$(undo_entry)" "the first run's RunOnce entry"
+assert_eq "$record" "$(cat "$(undo_folder)/undo.txt")" "the first run's record"
+assert_true "the first run's logs" -- test -f "$KIT/logs/hang_tests.log"
+assert_false "a summary from the second run" -- test -f "$KIT/summary.txt"
+kit_signal INT twrun.exe
+kit_wait_end 60
+assert_num "$KIT_RC" -eq 3 "exit code of an interrupted run"
+assert_eq "level=30 muted=0" "$(sound)" "the device after Ctrl+C"
+nothing_to_undo_left
+assert_match ".*
+FAILED  hang_tests\\.exe: interrupted \\(Ctrl\\+C\\) after [0-9]+ s
+FAILED  run-tests: interrupted before the end \\(Ctrl\\+C\\)
+0 passed, 2 failed, 0 skipped" "$(kit_summary)" "the summary of an interrupted run"
+kit_report_is_whole
+
+# --- a device muted before the run stays muted: Ctrl+C, the session's end ------------
+# (The test command's run of the whole kit shows it for a run that ends by itself.)
+for end in ctrl-c session-end; do
+    fakeaudio_reset 51 30
+    fakeaudio set muted 1 >/dev/null
+    kit_start "muted-$end.log" "/icon:$KIT_ICON" /timeout:120
+    kit_wait_said 'running hang_tests\.exe \.\.\.'
+    fakeaudio set current 44 >/dev/null
+    if [ "$end" = ctrl-c ]; then
+        kit_signal INT twrun.exe
+    else
+        runner=$(probe find TunewellTestKitRunner) || fail "the runner's hidden window is not there"
+        probe endsession "$runner" >/dev/null || fail "WM_ENDSESSION not sent"
+    fi
+    kit_wait_end 60
+    assert_num "$KIT_RC" -eq 3 "exit code of a run ended by $end"
+    assert_eq "level=30 muted=1" "$(sound)" "the device muted before a run ended by $end"
+    nothing_to_undo_left
+done
+assert_contains "FAILED  run-tests: interrupted before the end (the session was ending)" "$(kit_summary)"
+
+# --- a kill: the next run puts the sound back first -----------------------------------
+fakeaudio_reset 51 30
+fakeaudio set muted 1 >/dev/null
+kit_start killed.log "/icon:$KIT_ICON" /timeout:120
+kit_wait_said 'running hang_tests\.exe \.\.\.'
+fakeaudio set current 44 >/dev/null
+kit_signal KILL twrun.exe
+kit_wait_end 30
+# The runner's job goes with it, as when the session ends.
+wait_until 30 kit_gone hang_tests.exe || fail "the hanging program outlived the killed runner"
+assert_eq "level=44 muted=1" "$(sound)" "the device after the kill"
+entry=$(undo_entry) || fail "no RunOnce entry after the kill"
+record=$(cat "$(undo_folder)/undo.txt") || fail "no record after the kill"
+rm -f "$KIT/hang_tests.exe"
+cp "$KIT_PLANTED" "$KIT/planted_tests.exe"
+# The recorded device unplugged, another one the default: the run finds the
+# recorded one by its ID or not at all, touches the other one and nothing
+# else, and keeps the record for when it is back.
+fakeaudio set device 1 >/dev/null
+fakeaudio set current 20 >/dev/null
+fakeaudio set muted 0 >/dev/null
+kit_run unplugged.log /nodriver
+assert_num "$KIT_RC" -eq 2 "exit code with the recorded device unplugged"
+assert_contains "Connect that device and run the tests again" "$(tr -d '\r' <"$TW_ART/unplugged.log")"
+assert_eq "level=20 muted=0" "$(sound)" "the device plugged in meanwhile"
+assert_eq "$entry" "$(undo_entry)" "the RunOnce entry with the recorded device unplugged"
+assert_eq "$record" "$(cat "$(undo_folder)/undo.txt")" "the record with the recorded device unplugged"
+fakeaudio set device 0 >/dev/null
+fakeaudio set current 44 >/dev/null
+fakeaudio set muted 1 >/dev/null
+kit_run after-kill.log /nodriver
+assert_contains "An earlier run was cut short: the playback device's level and mute are back as they were before it." \
+    "$(tr -d '\r' <"$TW_ART/after-kill.log")"
+assert_eq "level=30 muted=1" "$(sound)" "the device after the next run"
+nothing_to_undo_left
+kit_run undo-nothing.log /undo
+assert_num "$KIT_RC" -eq 0 "exit code of /undo with nothing to undo"
+assert_contains "Nothing to put back." "$(tr -d '\r' <"$TW_ART/undo-nothing.log")"
+kit_classes_untouched
+note "the runner ended a hang at /timeout, named a failure, refused beside Tunewell and beside another run, and put the sound back after Ctrl+C, the session's end and a kill"

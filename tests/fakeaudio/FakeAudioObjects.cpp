@@ -8,7 +8,11 @@
 #include <mmdeviceapi.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <string>
 
 namespace fakeaudio {
 
@@ -209,9 +213,21 @@ public:
     HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 };
 
+// The endpoint ID of the device with that number, in the form Windows gives
+// its devices' IDs, so that a tool can find it again by it (the test kit puts
+// its sound back so).
+std::wstring DeviceId(std::uint32_t number)
+{
+    wchar_t id[64] = {};
+    std::swprintf(id, sizeof id / sizeof id[0], L"{0.0.0.00000000}.{8e0f7a54-3b1d-4c2e-9f65-%012llx}",
+                  0x547576650000ULL + number);
+    return id;
+}
+
+// One device: the one present when it was handed out.
 class Device final : public Object<IMMDevice> {
 public:
-    Device() noexcept : Object(audio::IID_IMMDevice) {}
+    explicit Device(std::uint32_t number) : Object(audio::IID_IMMDevice), id_(DeviceId(number)) {}
 
     HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* parameters, void** object) override
     {
@@ -239,7 +255,16 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override
+    {
+        if (id == nullptr)
+            return E_POINTER;
+        *id = static_cast<LPWSTR>(::CoTaskMemAlloc((id_.size() + 1) * sizeof(wchar_t)));
+        if (*id == nullptr)
+            return E_OUTOFMEMORY;
+        std::copy(id_.c_str(), id_.c_str() + id_.size() + 1, *id);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetState(DWORD* deviceState) override
     {
         if (deviceState == nullptr)
@@ -247,6 +272,9 @@ public:
         *deviceState = DEVICE_STATE_ACTIVE;
         return S_OK;
     }
+
+private:
+    const std::wstring id_;
 };
 
 class Enumerator final : public Object<IMMDeviceEnumerator> {
@@ -263,7 +291,7 @@ public:
                 *device = nullptr;
                 result = Fail(state);
             } else
-                *device = new Device;
+                *device = new Device(state.Device);
             Log(state, CallKind::GetDefaultAudioEndpoint, static_cast<std::uint32_t>(flow),
                 static_cast<std::uint32_t>(role), result);
             return result;
@@ -271,7 +299,21 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override { return E_NOTIMPL; }
+    // The device present, by its ID; one unplugged is not found.
+    HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override
+    {
+        if (id == nullptr || device == nullptr)
+            return E_POINTER;
+        *device = nullptr;
+        return WithState([&](SharedState& state) {
+            if (state.Fail == FailMode::NoDevice)
+                return Fail(state);
+            if (DeviceId(state.Device) != id)
+                return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+            *device = new Device(state.Device);
+            return S_OK;
+        });
+    }
     HRESULT STDMETHODCALLTYPE RegisterEndpointNotificationCallback(IMMNotificationClient*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient*) override { return E_NOTIMPL; }
 };

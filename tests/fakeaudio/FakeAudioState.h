@@ -62,6 +62,9 @@ struct SharedState {
     std::uint32_t StepsUnderWay;                // steps begun and not yet done
     std::uint32_t StepBegan;                    // the latest step's start and end, in
     std::uint32_t StepEnded;                    // GetTickCount's milliseconds
+    std::uint32_t Device;                       // the device present and default: its ID ends in
+                                                // this number (another number: the one before
+                                                // was unplugged and this one plugged in)
     std::uint32_t CallCount;                    // all calls; the log keeps the first MaxCalls
     CallRecord Calls[MaxCalls];
 };

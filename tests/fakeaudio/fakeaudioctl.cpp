@@ -32,6 +32,8 @@ const char Usage[] =
     "usage: fakeaudioctl COMMAND\n"
     "  reset [STEPCOUNT [CURRENT]]        new device state (51 0), no failure, empty log\n"
     "  set current N | set count N | set muted 0|1\n"
+    "  set device N                       another device, with the ID number N, replaces the one\n"
+    "                                     present (0 at reset), which can no longer be found\n"
     "  delay MS                           each step up or down takes MS ms from now on\n"
     "  fail MODE [HRESULT [DESCRIPTION...]]\n"
     "       MODE: create enumerator device activate null volume info up down gone\n"
@@ -220,10 +222,13 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"set" && argc == 4 && ParseNumber(argv[3], a)) {
         const std::wstring_view what = argv[2];
-        if (what != L"current" && what != L"count" && what != L"muted")
+        if (what != L"current" && what != L"count" && what != L"muted" && what != L"device")
             return UsageError();
         WithState([&](SharedState& state) {
-            (what == L"current" ? state.CurrentStep : what == L"count" ? state.StepCount : state.Muted) = a;
+            (what == L"current" ? state.CurrentStep
+             : what == L"count" ? state.StepCount
+             : what == L"muted" ? state.Muted
+                                : state.Device) = a;
         });
         return 0;
     }

@@ -103,8 +103,11 @@ ProgramReport ParseReport(const std::string& xml)
                 body = suite.substr(tagEnd + 1, close - tagEnd - 1);
                 after = close;
             }
-            CaseResult result{Attribute(tag, "classname") + "." + Attribute(tag, "name"), Outcome::Passed,
-                              std::string()};
+            // A case of the runner's own about a whole program has no class:
+            // it is named after the program alone.
+            const std::string className = Attribute(tag, "classname");
+            CaseResult result{className.empty() ? Attribute(tag, "name") : className + "." + Attribute(tag, "name"),
+                              Outcome::Passed, std::string()};
             const std::size_t failure = body.find("<failure");
             const std::size_t skipped = body.find("<skipped");
             if (failure != std::string::npos) {
@@ -132,10 +135,10 @@ ProgramReport FailedProgram(const std::string& program, const std::string& why)
     const std::string name = EscapeXml(program);
     report.Suites.push_back("<testsuite name=\"" + name + "\" tests=\"1\" failures=\"1\" disabled=\"0\" "
                             "skipped=\"0\" errors=\"0\">\n    <testcase name=\"" + name +
-                            "\" classname=\"" + name + "\" status=\"run\" result=\"completed\">\n"
+                            "\" classname=\"\" status=\"run\" result=\"completed\">\n"
                             "      <failure message=\"" + EscapeXml(why) + "\" type=\"\"></failure>\n"
                             "    </testcase>\n  </testsuite>");
-    report.Cases.push_back(CaseResult{program + "." + program, Outcome::Failed, why});
+    report.Cases.push_back(CaseResult{program, Outcome::Failed, why});
     return report;
 }
 

@@ -12,7 +12,7 @@ namespace kit {
 enum class Outcome { Passed, Failed, Skipped };
 
 struct CaseResult {
-    std::string Name;    // "Suite.Test"
+    std::string Name;    // "Suite.Test", or the program's name for a case about a whole program
     Outcome Result;
     std::string Message; // the first line of the failure, or the reason of a skip
 };
@@ -28,7 +28,8 @@ struct ProgramReport {
 ProgramReport ParseReport(const std::string& xml);
 
 // One suite with one failing case, for a program that left no report (it hung,
-// crashed or was missing): the case is named after the program.
+// crashed or was missing) or was cut short: the case is named after the
+// program alone ("hang_tests.exe"), without a class.
 ProgramReport FailedProgram(const std::string& program, const std::string& why);
 
 // The merged JUnit report of all programs, in their order.

@@ -1,18 +1,30 @@
 // twdrive: plays the user of tunewell.exe through the system's own input.
 //
-// Starts tunewell.exe (beside this program) against the playback device the
-// kit's runner chose, finds its notification icon, and drives it with
-// SendInput alone: pointer moves, wheel notches, button presses and keys. It
-// reads the device's volume step before and after each action and checks the
-// outcome by polling with time-outs. Each check prints one line with what it
-// measured, and lands as a test case in the GoogleTest-style XML report the
-// runner merges.
+// Starts tunewell.exe (beside this program) against the default playback
+// device, finds its notification icon, and drives it with SendInput alone:
+// pointer moves, wheel notches, button presses and keys. It reads the
+// device's volume step before and after each action and checks the outcome by
+// polling with time-outs. Each check prints one line with what it measured,
+// and lands as a test case in the GoogleTest-style XML report the runner
+// merges; the report is written anew after every check, so a driver that is
+// ended early leaves the checks it made.
 //
-//   twdrive [--exe PATH] [--icon X,Y] [--junit FILE] [--log FILE] [--device real|simulated]
+//   twdrive [--exe PATH] [--icon X,Y] [--junit FILE] [--log FILE] [--device real|none] [--find-icon]
 //
 // --icon gives the icon's point for a system whose Shell_NotifyIconGetRect
 // cannot answer (Wine's is a stub); the checks that need the icon's
-// rectangle from the system are then skipped, with the reason.
+// rectangle from the system are then skipped, with the reason. --device none:
+// there is no playback device, so the program reports that at its start and
+// the checks that need sound are skipped. --find-icon starts the program,
+// looks for its icon, reports and ends it: the runner's first step.
+//
+// Ctrl+C, closing the console or the session's end: the buttons and keys the
+// driver holds down are let go (tests/kit/HeldInput.h), the program is ended
+// and the report holds the checks made so far.
+//
+// For the kit's own tests, TWDRIVE_HOLD_MS in the environment sets how long a
+// button is held on the icon (default 1000), so that a test can end the
+// driver during a hold.
 
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
@@ -20,6 +32,7 @@
 #include "framework/ShellPlaces.h"
 #include "tests/fakeaudio/DefaultEndpoint.h"
 #include "tests/fakeaudio/KernelHandles.h"
+#include "tests/kit/HeldInput.h"
 #include "tests/kit/KitReport.h"
 
 #include <windows.h>
@@ -44,12 +57,44 @@ struct Options {
     std::wstring Exe;
     std::wstring Junit;
     std::wstring Log;
-    std::string Device = "real";
+    bool HasDevice = true;
+    bool FindIconOnly = false;
     bool HasIcon = false;
     POINT Icon{};
 };
 
 FILE* LogFile = nullptr;
+
+// Everything the console's handler shares with the main thread: the input
+// sent and not yet released, the checks, and the program started.
+class Shared {
+public:
+    Shared() { ::InitializeCriticalSection(&lock_); }
+    ~Shared() { ::DeleteCriticalSection(&lock_); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    template <typename F>
+    auto Locked(F&& f)
+    {
+        ::EnterCriticalSection(&lock_);
+        struct Leave {
+            CRITICAL_SECTION* lock;
+            ~Leave() { ::LeaveCriticalSection(lock); }
+        } leave{&lock_};
+        return f();
+    }
+
+private:
+    CRITICAL_SECTION lock_{};
+};
+
+// Never destroyed: the console's handler may run while the process ends.
+Shared& TheShared = *new Shared;
+bool Stopping = false;               // no input goes out any more
+std::vector<WORD> Pending;           // pressed and not yet released
+HANDLE Program = nullptr;            // the tunewell.exe this driver started
+std::wstring ReportPath;
 
 void Line(const char* format, ...)
 {
@@ -76,11 +121,19 @@ struct Check {
 
 std::vector<Check> Checks;
 
+void WriteReport(const std::wstring& path);
+
 void Record(const char* name, kit::Outcome result, const std::string& detail)
 {
-    Checks.push_back(Check{name, result, detail});
-    const char* word = result == kit::Outcome::Passed ? "ok  " : result == kit::Outcome::Failed ? "FAIL" : "skip";
-    Line("%s %s: %s", word, name, detail.c_str());
+    TheShared.Locked([&] {
+        if (Stopping)
+            return;
+        Checks.push_back(Check{name, result, detail});
+        const char* word =
+            result == kit::Outcome::Passed ? "ok  " : result == kit::Outcome::Failed ? "FAIL" : "skip";
+        Line("%s %s: %s", word, name, detail.c_str());
+        WriteReport(ReportPath);
+    });
 }
 
 std::string Format(const char* format, ...)
@@ -185,10 +238,57 @@ private:
 
 // --- input, through SendInput only
 
+// The virtual key a press or release is of; 0 for moves and wheel notches.
+WORD KeyOf(const INPUT& input, bool& down)
+{
+    if (input.type == INPUT_KEYBOARD) {
+        down = (input.ki.dwFlags & KEYEVENTF_KEYUP) == 0;
+        return input.ki.wVk;
+    }
+    const DWORD flags = input.mi.dwFlags;
+    down = (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN)) != 0;
+    if (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP))
+        return VK_LBUTTON;
+    if (flags & (MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP))
+        return VK_RBUTTON;
+    return 0;
+}
+
+// Sent as one call, so a press and its release in the same call cannot be
+// torn apart; what stays pressed afterwards is pending until released.
 void SendInputs(std::vector<INPUT> inputs)
 {
-    if (!inputs.empty())
+    TheShared.Locked([&] {
+        if (inputs.empty() || Stopping)
+            return;
         ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        for (const INPUT& input : inputs) {
+            bool down = false;
+            const WORD key = KeyOf(input, down);
+            Pending.erase(std::remove(Pending.begin(), Pending.end(), key), Pending.end());
+            if (key != 0 && down)
+                Pending.push_back(key);
+        }
+    });
+}
+
+// Ctrl+C, Ctrl+Break, closing the console, the session's end: nothing more
+// goes out, what is held is let go, the program goes, and the report keeps
+// the checks made so far. The default handler then ends the process.
+BOOL WINAPI OnConsoleEvent(DWORD)
+{
+    TheShared.Locked([] {
+        if (Stopping)
+            return;
+        Stopping = true;
+        const std::size_t released = kit::ReleaseThoseDown(Pending.data(), Pending.size());
+        Pending.clear();
+        if (Program)
+            ::TerminateProcess(Program, 0xC000013A);
+        Line("driver: interrupted; %u held button(s) or key(s) let go", static_cast<unsigned>(released));
+        WriteReport(ReportPath);
+    });
+    return FALSE;
 }
 
 INPUT MouseInput(DWORD flags, LONG x = 0, LONG y = 0, DWORD data = 0)
@@ -358,8 +458,12 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.Log = argv[++i];
         else if (arg == L"--device" && more) {
             const std::wstring device = argv[++i];
-            options.Device = device == L"simulated" ? "simulated" : "real";
-        } else if (arg == L"--icon" && more) {
+            if (device != L"real" && device != L"none")
+                return false;
+            options.HasDevice = device == L"real";
+        } else if (arg == L"--find-icon")
+            options.FindIconOnly = true;
+        else if (arg == L"--icon" && more) {
             long x = 0;
             long y = 0;
             if (std::swscanf(argv[++i], L"%ld,%ld", &x, &y) != 2)
@@ -382,19 +486,104 @@ std::wstring Beside(const wchar_t* name)
 
 using kit::Outcome;
 
+bool UnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// What the user reads when the icon cannot be found: how to pin it, and the
+// way round for a system that cannot say where it is.
+std::string HiddenIconAdvice()
+{
+    if (UnderWine())
+        return "Wine's Shell_NotifyIconGetRect is a stub that cannot report where any icon is (it answers "
+               "0x80004001), so the icon cannot be found under Wine: give its point on the screen with "
+               "run-tests.cmd /icon:X,Y.";
+    return "Tunewell's icon is hidden in the notification area's overflow (the ^ beside the clock). Pin it: "
+           "Windows 11: Settings > Personalization > Taskbar > Other system tray icons > Tunewell on; "
+           "Windows 10: drag it from the overflow onto the taskbar. Then run the tests again; or give the "
+           "icon's point on the screen with run-tests.cmd /icon:X,Y.";
+}
+
+// Without a playback device the program says so in a message box at its
+// start and goes on once it is closed: its OK button is clicked, as a user
+// would. Empty when no message came.
+std::string CloseStartupMessage(DWORD pid, const std::function<bool()>& running)
+{
+    HWND box = nullptr;
+    if (!PollUntil(30.0, [&] { return (box = FindWindowOf(pid, L"#32770", true)) != nullptr || !running(); }) ||
+        !box)
+        return std::string();
+    std::array<wchar_t, 512> text{};
+    HWND child = nullptr;
+    std::string said;
+    while ((child = ::FindWindowExW(box, child, L"Static", nullptr)) != nullptr) {
+        if (::GetWindowTextW(child, text.data(), static_cast<int>(text.size())) > 0) {
+            for (const wchar_t* c = text.data(); *c; ++c)
+                said += *c == L'\r' || *c == L'\n' ? ' ' : *c < 128 ? static_cast<char>(*c) : '?';
+        }
+    }
+    // A click lost on a busy machine is made again.
+    auto gone = [&] { return !::IsWindow(box) || !::IsWindowVisible(box); };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+        const HWND ok = ::FindWindowExW(box, nullptr, L"Button", nullptr);
+        RECT r{};
+        if (ok && ::GetWindowRect(ok, &r)) {
+            MoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            SendInputs({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+        }
+        PollUntil(10.0, gone);
+    }
+    if (!gone())
+        said += " (the message stayed open after three clicks on its button)";
+    return said.empty() ? std::string("(a message without text)") : said;
+}
+
+// Ends the program as Exit would (its icon leaves the notification area),
+// else by force.
+void EndProgram(DWORD pid, HANDLE program)
+{
+    if (const HWND application = FindWindowOf(pid, L"TunewellApplication"))
+        ::PostMessageW(application, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(program, 10000) == WAIT_TIMEOUT)
+        ::TerminateProcess(program, 1);
+}
+
+DWORD HoldMilliseconds()
+{
+    std::array<wchar_t, 16> text{};
+    const DWORD length = ::GetEnvironmentVariableW(L"TWDRIVE_HOLD_MS", text.data(), static_cast<DWORD>(text.size()));
+    const unsigned long ms = length > 0 && length < text.size() ? std::wcstoul(text.data(), nullptr, 10) : 0;
+    return ms >= 1000 ? static_cast<DWORD>(ms) : 1000;
+}
+
+constexpr char NoSound[] = "no playback device: needs sound";
+
 // The checks, in the order a user would go: each needs the one before it to
 // have left the program where it expects it.
 int Drive(const Options& options)
 {
     Device device;
-    if (!device.Open() || device.Step() < 0) {
+    if (options.HasDevice && (!device.Open() || device.Step() < 0)) {
         Record("DeviceCanBeRead", Outcome::Failed, "the default playback device's volume steps cannot be read");
         return 1;
     }
-    device.CentreSteps();
-    Line("device: %s, %d steps, at step %d", options.Device.c_str(), device.Count(), device.Step());
+    if (options.HasDevice && !options.FindIconOnly) {
+        device.CentreSteps();
+        Line("device: %d steps, at step %d", device.Count(), device.Step());
+    } else if (!options.HasDevice) {
+        Line("device: none");
+    }
     if (!HotKeysFree())
         Line("note: Alt+NumPad plus or minus is taken by another program (is Tunewell running already?)");
+
+    // The pointer away from the notification area first: an icon that
+    // appears under a resting pointer counts as hovered, and its popup would
+    // stay up. The middle of the primary monitor's work area holds no icon.
+    RECT work{};
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        MoveTo(POINT{(work.left + work.right) / 2, (work.top + work.bottom) / 2});
 
     std::wstring command = L"\"" + options.Exe + L"\"";
     std::wstring folder = options.Exe.substr(0, options.Exe.find_last_of(L"\\/") + 1);
@@ -409,7 +598,16 @@ int Drive(const Options& options)
     const OwnedHandle program(process.hProcess);
     const OwnedHandle thread(process.hThread);
     const DWORD pid = process.dwProcessId;
+    TheShared.Locked([&] { Program = program.get(); });
+    struct Forget {
+        ~Forget() { TheShared.Locked([] { Program = nullptr; }); }
+    } forget;
     auto running = [&] { return ::WaitForSingleObject(program.get(), 0) == WAIT_TIMEOUT; };
+    if (!options.HasDevice) {
+        const std::string message = CloseStartupMessage(pid, running);
+        Record("StartupTellsOfTheMissingDevice", message.empty() ? Outcome::Failed : Outcome::Passed,
+               message.empty() ? std::string("no message within 30 s of the start") : message);
+    }
 
     HWND form = nullptr;
     HWND trayWindow = nullptr;
@@ -420,8 +618,13 @@ int Drive(const Options& options)
     }) && running();
     auto visible = [&] { return ::IsWindowVisible(form) != FALSE; };
     if (!up || !PollUntil(20.0, [&] { return !visible(); })) {
+        RECT popup{};
+        RectOf(form, popup);
         Record("ProgramStarts", Outcome::Failed,
-               up ? "the popup stayed up after the start" : "the program's windows did not appear");
+               up ? Format("the popup stayed up after the start, at %ld %ld %ld %ld%s", popup.left, popup.top,
+                           popup.right, popup.bottom,
+                           FindWindowOf(pid, L"#32770", true) ? ", a message of the program open" : "")
+                  : std::string("the program's windows did not appear"));
         ::TerminateProcess(program.get(), 1);
         return 1;
     }
@@ -446,12 +649,13 @@ int Drive(const Options& options)
                Format("Shell_NotifyIconGetRect answered 0x%08lX; the icon's point %ld,%ld comes from the command "
                       "line", static_cast<unsigned long>(answer), icon.x, icon.y));
     } else {
-        Record("IconFound", Outcome::Failed,
-               "Tunewell's icon is hidden in the notification area's overflow (the ^ beside the clock). Pin it: "
-               "Windows 11: Settings > Personalization > Taskbar > Other system tray icons > Tunewell on; "
-               "Windows 10: drag it from the overflow onto the taskbar. Then run the tests again.");
+        Record("IconFound", Outcome::Failed, HiddenIconAdvice());
         ::TerminateProcess(program.get(), 1);
         return 1;
+    }
+    if (options.FindIconOnly) {
+        EndProgram(pid, program.get());
+        return 0;
     }
 
     const POINT above{icon.x, icon.y - 200};
@@ -515,13 +719,18 @@ int Drive(const Options& options)
     // One notch the moment a new hover has shown the popup: the wheel is
     // taken before the popup appears. Then a burst of ten, the pointer still
     // on the icon.
-    {
+    if (!options.HasDevice) {
+        for (const char* name : {"OneNotchMakesOneStep", "TenNotchesMakeTenSteps", "LeftHoldStepsUp",
+                                 "RightHoldStepsDown"})
+            Record(name, Outcome::Skipped, NoSound);
+    }
+    if (options.HasDevice) {
         int before = 0;
         const bool ok = notchesOnIcon(1, true, before);
         Record("OneNotchMakesOneStep", ok ? Outcome::Passed : Outcome::Failed,
                Format("step %d -> %d", before, device.Step()));
     }
-    {
+    if (options.HasDevice) {
         int before = 0;
         const bool ok = notchesOnIcon(-10, false, before);
         Record("TenNotchesMakeTenSteps", ok ? Outcome::Passed : Outcome::Failed,
@@ -529,12 +738,16 @@ int Drive(const Options& options)
     }
 
     // A held button: steps while held, up with the left, down with the right.
+    const DWORD holdMs = HoldMilliseconds();
     for (const bool left : {true, false}) {
+        if (!options.HasDevice)
+            break;
         if (!visible())
             hover();
         const int before = device.Step();
         SendInputs({MouseInput(left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN)});
-        ::Sleep(1000);
+        Line("holding the %s button for %lu ms", left ? "left" : "right", holdMs);
+        ::Sleep(holdMs);
         const int held = device.Step();
         SendInputs({MouseInput(left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP)});
         ::Sleep(300);
@@ -543,7 +756,7 @@ int Drive(const Options& options)
         const int moved = left ? held - before : before - held;
         const bool ok = moved >= 3 && stopped && (left ? released >= held : released <= held);
         Record(left ? "LeftHoldStepsUp" : "RightHoldStepsDown", ok ? Outcome::Passed : Outcome::Failed,
-               Format("step %d -> %d after 1 s held, %d after the release%s", before, held, released,
+               Format("step %d -> %d after %lu ms held, %d after the release%s", before, held, holdMs, released,
                       stopped ? "" : ", still stepping"));
     }
 
@@ -553,17 +766,24 @@ int Drive(const Options& options)
             hover();
         MoveTo(away);
         const bool hidden = PollUntil(5.0, [&] { return !visible(); });
-        const int before = device.Step();
-        Wheel(1);
-        const bool still = HoldsFor(1.0, [&] { return device.Step() == before; });
         Record("MovingAwayHidesThePopup", hidden ? Outcome::Passed : Outcome::Failed,
                hidden ? "hidden" : "still shown 5 s after the pointer left");
-        Record("NotchWithThePopupHiddenMakesNoStep", still ? Outcome::Passed : Outcome::Failed,
-               Format("step %d -> %d", before, device.Step()));
+        if (options.HasDevice) {
+            const int before = device.Step();
+            Wheel(1);
+            const bool still = HoldsFor(1.0, [&] { return device.Step() == before; });
+            Record("NotchWithThePopupHiddenMakesNoStep", still ? Outcome::Passed : Outcome::Failed,
+                   Format("step %d -> %d", before, device.Step()));
+        } else {
+            Record("NotchWithThePopupHiddenMakesNoStep", Outcome::Skipped, NoSound);
+        }
     }
 
     // The hot keys, with the popup hidden.
-    {
+    if (!options.HasDevice) {
+        Record("AltNumPadPlusStepsUp", Outcome::Skipped, NoSound);
+        Record("AltNumPadMinusStepsDown", Outcome::Skipped, NoSound);
+    } else {
         const bool hidden = !visible();
         const int before = device.Step();
         Keys({VK_MENU, VK_ADD});
@@ -636,7 +856,8 @@ int Run(int argc, wchar_t** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs("usage: twdrive [--exe PATH] [--icon X,Y] [--junit FILE] [--log FILE] [--device real|simulated]\n",
+        std::fputs("usage: twdrive [--exe PATH] [--icon X,Y] [--junit FILE] [--log FILE] [--device real|none] "
+                   "[--find-icon]\n",
                    stderr);
         return 2;
     }
@@ -644,6 +865,8 @@ int Run(int argc, wchar_t** argv)
         options.Exe = Beside(L"tunewell.exe");
     if (!options.Log.empty())
         LogFile = _wfopen(options.Log.c_str(), L"w");
+    ReportPath = options.Junit;
+    ::SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 
     // Per-monitor aware, so that the icon's rectangle, the cursor and
     // SendInput's absolute coordinates are all in physical pixels.
@@ -656,14 +879,17 @@ int Run(int argc, wchar_t** argv)
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int drove = Drive(options);
     ::CoUninitialize();
-    WriteReport(options.Junit);
-    std::size_t failed = 0;
-    for (const Check& c : Checks)
-        failed += c.Result == Outcome::Failed ? 1 : 0;
-    Line("driver: %u checks, %u failed", static_cast<unsigned>(Checks.size()), static_cast<unsigned>(failed));
-    if (LogFile)
-        std::fclose(LogFile);
-    return drove != 0 || failed != 0 ? 1 : 0;
+    return TheShared.Locked([&] {
+        WriteReport(ReportPath);
+        std::size_t failed = 0;
+        for (const Check& c : Checks)
+            failed += c.Result == Outcome::Failed ? 1 : 0;
+        Line("driver: %u checks, %u failed", static_cast<unsigned>(Checks.size()), static_cast<unsigned>(failed));
+        // The handler may still write to it until the process ends.
+        if (LogFile)
+            std::fflush(LogFile);
+        return drove != 0 || failed != 0 ? 1 : 0;
+    });
 }
 
 } // namespace

@@ -2,16 +2,20 @@
 # Runs the Windows test kit under Wine, as a Windows user would run it: unpacks
 # the zip into a fresh folder and starts run-tests.cmd with Wine's cmd, on the
 # bench that scripts/test.sh has started (DISPLAY and the prefix exported).
-# The component tests and the driver's checks run there, once.
+# The component tests and the driver's checks run there, once. The playback
+# device the kit mutes and steps is the bench's simulated one, registered by
+# the bench for the whole prefix: the kit holds none and registers nothing.
 #
 #   tests/kit/run_kit.sh ZIP OUTDIR
 #
 # Leaves the unpacked kit with its report.xml, summary.txt and logs in
 # OUTDIR/TunewellTests. Prints the kit's own output, then one line
 # "kit-check ok|FAIL WHAT" for each check of the run as a whole: the runner's
-# exit code, the registration gone, every component test listed by its
-# program found passed in the summary, every driver check Wine can carry out
-# passed. Exits non-zero when any of those fails. The caller counts the
+# exit code, no simulated device in the kit, no class key written, the
+# device's level and mute back as they were (muted before the run, so muted
+# after it), nothing left for the next sign-in, every component test listed by
+# its program found passed in the summary, every driver check Wine can carry
+# out passed. Exits non-zero when any of those fails. The caller counts the
 # summary's cases and these lines.
 set -uo pipefail
 
@@ -21,7 +25,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../scripts/winebench.sh
 source "$root/scripts/winebench.sh"
 probe=${TW_PROBE:-$root/build/win/tests/e2e/twprobe.exe}
-class_key='HKCU\Software\Classes\CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}'
+ctl=${TW_FAKEAUDIOCTL:-$(bench_find_built fakeaudioctl.exe)}
+class='CLSID\{BCDE0395-E52F-467C-8E3D-C4579291692E}'
+runonce='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
 status=0
 
 check() { # OK|FAIL WHAT
@@ -33,6 +39,19 @@ rm -rf "$out"
 mkdir -p "$out"
 (cd "$out" && unzip -q "$zip") || { check FAIL "unpacking $zip"; exit 1; }
 kit=$out/TunewellTests
+if compgen -G "$kit/fakeaudio*" >/dev/null; then
+    check FAIL "the kit holds a simulated device: $(cd "$kit" && echo fakeaudio*)"
+else
+    check ok "the kit holds no simulated device"
+fi
+
+server() { bench_wine reg query "HKCR\\$class\\InprocServer32" /ve 2>/dev/null | tr -d '\r'; }
+sound() { bench_wine "$ctl" get 2>/dev/null | tr -d '\r' | awk '{ print $1, $4 }'; }
+bench_server=$(server)
+# A device muted before the run, at a level of its own.
+bench_wine "$ctl" reset 51 30 >/dev/null 2>&1 && bench_wine "$ctl" set muted 1 >/dev/null 2>&1 ||
+    check FAIL "setting the simulated device up"
+sound_before=$(sound)
 
 # Wine's Shell_NotifyIconGetRect cannot answer, so the icon's point comes from
 # the command line: the slot where the first icon lands, measured with an icon
@@ -51,13 +70,26 @@ bench_kill "$demo"
 echo "the icon's point for the driver: $icon"
 
 rc=0
-(cd "$kit" && bench_wine cmd /c run-tests.cmd /yes /simulated "/icon:$icon") || rc=$?
+(cd "$kit" && bench_wine cmd /c run-tests.cmd "/icon:$icon") || rc=$?
 [ "$rc" = 0 ] && check ok "run-tests.cmd exits with 0" || check FAIL "run-tests.cmd exits with $rc"
 
-if bench_wine reg query "$class_key" >/dev/null 2>&1; then
-    check FAIL "the simulated device's registration is still there after the run"
+if bench_wine reg query "HKCU\\Software\\Classes\\$class" >/dev/null 2>&1; then
+    check FAIL "a per-user class key of the device enumerator after the run"
+elif [ "$(server)" != "$bench_server" ]; then
+    check FAIL "the device enumerator's registration changed: $(server)"
 else
-    check ok "the registration is gone after the run"
+    check ok "no class key written"
+fi
+sound_after=$(sound)
+if [ "$sound_after" = "$sound_before" ]; then
+    check ok "the device's level and mute back as they were ($sound_after)"
+else
+    check FAIL "the device's level and mute: $sound_before before the run, $sound_after after it"
+fi
+if bench_wine reg query "$runonce" /v '!TunewellTestKitUndo' >/dev/null 2>&1; then
+    check FAIL "a RunOnce entry left after the run"
+else
+    check ok "no RunOnce entry left"
 fi
 
 summary=$kit/summary.txt

@@ -54,7 +54,8 @@ TEST(KitReport, AProgramWithoutAReportIsOneFailureNamedAfterIt)
     // What the merged report says reads back the same.
     const kit::ProgramReport again = kit::ParseReport(kit::MergeReports({hung}));
     ASSERT_EQ(1u, again.Cases.size());
-    EXPECT_EQ("hang_tests.exe.hang_tests.exe", again.Cases[0].Name);
+    EXPECT_EQ("hang_tests.exe", hung.Cases[0].Name);
+    EXPECT_EQ("hang_tests.exe", again.Cases[0].Name);
     EXPECT_EQ("timed out after 3 s & was ended", again.Cases[0].Message);
 }
 
