@@ -168,6 +168,7 @@
 
 #include "tests/kit/HeldInput.h"
 #include "tests/support/StartMark.h"
+#include "tests/support/Utf8.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -190,16 +191,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Output
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                        nullptr, nullptr);
-    return out;
-}
+using twtest::Utf8;
 
 std::string Escaped(const std::wstring& text)
 {
