@@ -215,13 +215,6 @@ bool UndoStore::Read(SoundRecord& sound) const
     return HasRecord() && ParseRecord(Wide(ReadSmallFile(record_)), sound);
 }
 
-bool UndoStore::RunOnceEntryExists() const
-{
-    const OwnedKey key = OpenRunOnce(KEY_QUERY_VALUE, false);
-    return key && ::RegQueryValueExW(key.get(), RunOnceValueName, nullptr, nullptr, nullptr, nullptr) ==
-                      ERROR_SUCCESS;
-}
-
 bool UndoStore::Write(const SoundRecord& sound, const std::wstring& runner, std::wstring& why)
 {
     if (folder_.empty()) {
