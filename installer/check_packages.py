@@ -153,7 +153,7 @@ def check_helper(report, where, contents, helper):
                  f"twsetup.exe in {where} is not the one the build made")
 
 
-def check_installer_contents(report, setup_path, setup_bytes, helper_path, signed):
+def check_installer_contents(report, setup_bytes, helper_path, signed):
     try:
         contents = read_installer.read(setup_bytes)
     except ValueError as error:
@@ -213,7 +213,7 @@ def check_installer(report, setup_path, helper_path="", signed=False):
     report.check(level == "asInvoker", "the installer runs as the invoking user",
                  f"the installer does not run as the invoking user: "
                  f"requestedExecutionLevel {level}")
-    check_installer_contents(report, setup_path, setup.__data__, helper_path, signed)
+    check_installer_contents(report, setup.__data__, helper_path, signed)
 
 
 def main():

@@ -189,9 +189,9 @@ die() {
 # --- Signing (--sign, --attach-signatures) ----------------------------------
 # installer/sign.sh does the signing for the build: a probe before it,
 # tunewell.exe and the installer's helper (twsetup.exe) after their link, the
-# uninstaller and the installer inside makensis. It takes everything from the environment, so that the password
-# or the PIN is on no command line; it keeps a copy of each signed file in
-# $build/signed.
+# uninstaller and the installer inside makensis. It takes everything from the
+# environment, so that the password or the PIN is on no command line; it
+# keeps a copy of each signed file in $build/signed.
 setup_signing() {
     unset TUNEWELL_SIGN_PFX TUNEWELL_SIGN_PKCS11_KEY TUNEWELL_SIGN_CERT TUNEWELL_SIGN_PKCS11_MODULE \
         TUNEWELL_SIGN_ATTACH TUNEWELL_SIGN_TIMESTAMP_URL TUNEWELL_SIGN_NO_TIMESTAMP \
