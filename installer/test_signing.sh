@@ -6,13 +6,19 @@
 #   token   a key on a SoftHSM2 token (the certificate a file, the key only
 #           on the token, as with a hardware token or an HSM), its PIN, and
 #           no time stamp (TUNEWELL_SIGN_NO_TIMESTAMP=1)
-# sign.sh signs a copy of tunewell.exe, makensis signs the uninstaller and
-# the installer through the installer script's !uninstfinalize and !finalize,
-# and then
-#  - osslsigncode verify accepts all three (and, in the pkcs12 case, their
-#    time stamps against the authority's certificate);
+# sign.sh signs a copy of tunewell.exe and of the installer's helper
+# (twsetup.exe), as the build does after their link; makensis packs them and
+# signs the uninstaller and the installer through the installer script's
+# !uninstfinalize and !finalize; the helper is read back out of the
+# installer and out of the uninstaller in it (read_installer.py), as setup
+# and uninstall unpack it. Then
+#  - osslsigncode verify accepts the program, the helper, the helper as setup
+#    and the uninstaller carry it, the uninstaller and the installer (and, in
+#    the pkcs12 case, their time stamps against the authority's certificate);
 #  - each of them, one byte changed after signing, fails verification;
-#  - the release checks still pass on the signed program and installer;
+#  - the release checks still pass on the signed program and installer, and
+#    find a signature on everything of the project's own the installer
+#    carries;
 #  - the password or PIN is in no log (makensis at its most verbose,
 #    osslsigncode's output) and on no command line of any process started
 #    (strace records every execve of the signing).
@@ -144,42 +150,55 @@ sign_case() { # NAME SIGNER SECRET STAMPED
     "$signer"
     export TUNEWELL_SIGN_KEEP=$dir/kept
 
-    # The program, as the build signs it after its link.
+    # The program and the helper, as the build signs them after their link.
+    local program
     cp "$exe" "$dir/tunewell.exe"
-    traced "$exec_log" bash "$here/sign.sh" "$dir/tunewell.exe" tunewell.exe >>"$case_log" 2>&1 ||
-        fail "$name: sign.sh failed (log: $case_log)"
+    cp "$helper" "$dir/twsetup.exe"
+    for program in tunewell.exe twsetup.exe; do
+        traced "$exec_log" bash "$here/sign.sh" "$dir/$program" "$program" >>"$case_log" 2>&1 ||
+            fail "$name: sign.sh failed on $program (log: $case_log)"
+    done
 
     # The installer of the signed program; makensis signs the uninstaller and itself.
     local setup=$dir/tunewell-setup.exe
     if traced "$exec_log" makensis -V4 -WX -DVERSION="${version%.*.*}" -DFILE_VERSION="$version" \
         -DEXE_FILE="$dir/tunewell.exe" -DHELP_FILE="$help_file" -DICON_FILE="$icon" \
-        -DHELPER_FILE="$helper" -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1; then
+        -DHELPER_FILE="$dir/twsetup.exe" -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1; then
         ok "$name: makensis built the installer with the signing steps"
     else
         fail "$name: makensis failed (log: $case_log)"
     fi
     grep -q 'sign.sh.*setup.exe' "$case_log" || fail "$name: makensis did not print its !finalize command"
 
+    # The helper as setup and its uninstaller unpack it.
+    local unpacked=$dir/unpacked
+    /usr/bin/python3 -B "$here/read_installer.py" "$setup" --out "$unpacked" >>"$case_log" 2>&1 ||
+        fail "$name: the installer's contents cannot be read (log: $case_log)"
+
     local -A signed=(
         [tunewell.exe]=$dir/tunewell.exe
+        [twsetup.exe]=$dir/twsetup.exe
+        [twsetup.exe in the installer]=$unpacked/twsetup.exe
+        [twsetup.exe in the uninstaller]=$unpacked/uninstall/twsetup.exe
         [uninstall.exe]=$dir/kept/uninstall.exe
         [installer]=$setup
     )
     local file what spoiled
-    for what in tunewell.exe uninstall.exe installer; do
+    for what in tunewell.exe twsetup.exe "twsetup.exe in the installer" \
+        "twsetup.exe in the uninstaller" uninstall.exe installer; do
         file=${signed[$what]}
-        if [ -f "$file" ] && bash "$here/sign.sh" --verify "$file" >"$dir/verify-$what.log" 2>&1; then
+        if [ -f "$file" ] && bash "$here/sign.sh" --verify "$file" >"$dir/verify-${what// /-}.log" 2>&1; then
             if [ "$stamped" = stamped ]; then
                 ok "$name: $what verifies, and so does its time stamp"
             else
                 ok "$name: $what verifies"
             fi
         else
-            fail "$name: $what does not verify (log: $dir/verify-$what.log)"
+            fail "$name: $what does not verify (log: $dir/verify-${what// /-}.log)"
         fi
         # One byte of the program's headers area changed after signing.
         if [ -f "$file" ]; then
-            spoiled=$dir/spoiled-$what
+            spoiled=$dir/spoiled-${what// /-}
             cp "$file" "$spoiled"
             printf '\x5a' | dd of="$spoiled" bs=1 seek=1100 conv=notrunc status=none
             if bash "$here/sign.sh" --verify "$spoiled" >>"$case_log" 2>&1; then
@@ -189,8 +208,8 @@ sign_case() { # NAME SIGNER SECRET STAMPED
             fi
         fi
     done
-    if [ "$stamped" = stamped ] && [ ! -s "$scratch/tsa/reply-3.tsr" ]; then
-        fail "$name: the time-stamp authority did not answer three requests"
+    if [ "$stamped" = stamped ] && [ ! -s "$scratch/tsa/reply-4.tsr" ]; then
+        fail "$name: the time-stamp authority did not answer four requests"
     fi
 
     # The release checks hold for the signed files.
@@ -201,7 +220,7 @@ sign_case() { # NAME SIGNER SECRET STAMPED
         fail "$name: the signed tunewell.exe fails the release checks (log: $case_log)"
     fi
     if /usr/bin/python3 -B "$here/check_packages.py" --zip "$zip" --setup "$setup" --exe "$exe" \
-        --help-file "$help_file" >>"$case_log" 2>&1; then
+        --help-file "$help_file" --helper "$dir/twsetup.exe" --signed >>"$case_log" 2>&1; then
         ok "$name: the signed installer passes the release checks"
     else
         fail "$name: the signed installer fails the release checks (log: $case_log)"
@@ -215,8 +234,8 @@ sign_case() { # NAME SIGNER SECRET STAMPED
     fi
     local lines
     lines=$(grep -c 'execve("[^"]*osslsigncode"' "$exec_log" || true)
-    if [ "$lines" -lt 3 ]; then
-        fail "$name: strace saw $lines osslsigncode command lines, not the three signings"
+    if [ "$lines" -lt 4 ]; then
+        fail "$name: strace saw $lines osslsigncode command lines, not the four signings"
     elif grep -qF -- "$value" "$exec_log"; then
         fail "$name: the $secret is on a command line"
     else
@@ -340,4 +359,4 @@ if [ "$failures" != 0 ]; then
     echo "signing: $failures problem(s); logs in $scratch"
     exit 1
 fi
-echo "signing: three signatures that verify from a .pfx and from a token, every refusal as it should be, and no password or PIN in sight"
+echo "signing: the program, the helper (also as setup and the uninstaller carry it), the uninstaller and the installer verify, signed from a .pfx and from a token; every refusal as it should be, and no password or PIN in sight"
