@@ -4,9 +4,10 @@ installer must be a 64-bit program that runs without administrator rights
 and names the release's file in its version block, and (with --helper) it
 and the uninstaller it writes must carry the helper the build made
 (twsetup.exe, which they start), not the tests' build or another program;
-in a signed release (--signed) the installer, the program and the
-uninstaller it carries and the helper in both must bear a signature (that
-each verifies is osslsigncode's part, in scripts/release.sh); the Windows
+in a signed release (--signed) the installer and the uninstaller it
+carries must bear a signature, and so must every program and DLL that
+either of them carries (tunewell.exe, the helper, NSIS's plug-ins): that
+each verifies is osslsigncode's part, in scripts/release.sh; the Windows
 test kit must hold run-tests.cmd, its runner, the driver, the simulated
 playback device, the built program and the component test programs, and
 nothing made to fail.
@@ -178,23 +179,27 @@ def check_installer_contents(report, setup_bytes, helper_path, signed):
     if not signed:
         return
     report.check(has_signature(setup_bytes), "the installer is signed", "the installer is not signed")
-    programs = [("tunewell.exe in the installer", contents.named("tunewell.exe")),
-                ("twsetup.exe in the installer", contents.named("twsetup.exe"))]
     if contents.uninstaller is not None:
-        programs.append(("the uninstaller",
-                         [contents.uninstaller_exe] if contents.uninstaller_exe else []))
-        programs.append(("twsetup.exe in the uninstaller",
-                         contents.uninstaller.named("twsetup.exe")))
-    for what, copies in programs:
-        if not copies:
-            # Not carried whole: only the uninstaller's data, which setup
-            # puts behind its own loader, unsigned.
-            if what == "the uninstaller":
-                report.fail("the uninstaller is not signed: the installer carries only its data "
-                            "(makensis signs it whole through !uninstfinalize)")
+        if contents.uninstaller_exe is None:
+            # Only the uninstaller's data, which setup puts behind its own
+            # loader, unsigned.
+            report.fail("the uninstaller is not signed: the installer carries only its data "
+                        "(makensis signs it whole through !uninstfinalize)")
+        else:
+            report.check(has_signature(contents.uninstaller_exe), "the uninstaller is signed",
+                         "the uninstaller is not signed")
+    # Every Windows program or DLL they unpack, whatever its name: a file
+    # that begins with "MZ".
+    for where, part in (("the installer", contents), ("the uninstaller", contents.uninstaller)):
+        if part is None:
             continue
-        report.check(all(has_signature(copy) for copy in copies), f"{what} is signed",
-                     f"{what} is not signed")
+        programs = {}
+        for path, data in part.files:
+            if data[:2] == b"MZ":
+                programs.setdefault(read_installer.base_name(path), []).append(data)
+        for name, copies in programs.items():
+            report.check(all(has_signature(copy) for copy in copies), f"{name} in {where} is signed",
+                         f"{name} in {where} is not signed")
 
 
 def check_installer(report, setup_path, helper_path="", signed=False):

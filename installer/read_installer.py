@@ -8,11 +8,14 @@ Only what installer/tunewell.nsi makes is read: makensis 3 with
 "Target amd64-unicode" and "SetCompressor /SOLID lzma". Anything else is
 refused with the reason (ValueError), never half read.
 
-    /usr/bin/python3 read_installer.py SETUP [--out DIR]
+    /usr/bin/python3 read_installer.py SETUP [--out DIR] [--plugins DIR]
 
 lists the files; with --out it writes each one to DIR/NAME, the uninstaller
 to DIR/uninstall.exe when the installer carries it whole (signed through
-!uninstfinalize) and the uninstaller's files to DIR/uninstall/NAME.
+!uninstfinalize) and the uninstaller's files to DIR/uninstall/NAME. With
+--plugins it writes only the NSIS plug-ins that setup and the uninstaller
+unpack (the DLLs makensis packs into $PLUGINSDIR), each once, to DIR/NAME:
+installer/sign_plugins.sh signs those copies for a signed release.
 """
 
 import argparse
@@ -186,6 +189,22 @@ def read_file(path):
         return read(file.read())
 
 
+def plugins(contents):
+    """The plug-ins that setup and its uninstaller unpack: {file name: bytes},
+    each name once. ValueError when two of one name differ."""
+    found = {}
+    parts = [contents] + ([contents.uninstaller] if contents.uninstaller else [])
+    for part in parts:
+        for path, data in part.files:
+            folder, _, name = path.rpartition("\\")
+            if folder != VARIABLES[26] or not name.lower().endswith(".dll"):
+                continue
+            if found.get(name, data) != data:
+                raise ValueError(f"two different plug-ins named {name}")
+            found[name] = data
+    return found
+
+
 def write_files(contents, folder):
     """Writes each file once under its file name; prints what it wrote."""
     os.makedirs(folder, exist_ok=True)
@@ -207,9 +226,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("setup", help="the installer")
     parser.add_argument("--out", help="a folder to write the files to")
+    parser.add_argument("--plugins", help="a folder to write only the NSIS plug-ins to")
     args = parser.parse_args()
     try:
         contents = read_file(args.setup)
+        if args.plugins:
+            os.makedirs(args.plugins, exist_ok=True)
+            for name, data in sorted(plugins(contents).items()):
+                if name in ("", ".", "..") or "/" in name:
+                    raise ValueError(f"a plug-in name that cannot be written: {name!r}")
+                with open(os.path.join(args.plugins, name), "wb") as file:
+                    file.write(data)
+                print(name)
+            if not args.out:
+                return 0
         if not args.out:
             for label, part in (("setup", contents), ("uninstall", contents.uninstaller)):
                 listed = []

@@ -18,7 +18,8 @@ The bad files, made in a scratch folder:
  - a portable archive with the wrong files and a read-me in Unix lines;
  - with --makensis, installers made by makensis: the installer script
    around the floor program in place of tunewell.exe and of the helper,
-   unsigned, checked as a signed release's, and that installer with only
+   unsigned, checked as a signed release's (the system's NSIS plug-ins in
+   it and in its uninstaller unsigned too), and that installer with only
    the first half of its data; and a script of a few lines whose installer
    carries neither the helper nor an uninstaller.
 
@@ -370,8 +371,11 @@ def main():
                  r"^the installer is not signed$",
                  r"^tunewell\.exe in the installer is not signed$",
                  r"^twsetup\.exe in the installer is not signed$",
+                 r"^System\.dll in the installer is not signed$",
+                 r"^nsDialogs\.dll in the installer is not signed$",
                  r"^the uninstaller is not signed: the installer carries only its data",
                  r"^twsetup\.exe in the uninstaller is not signed$",
+                 r"^System\.dll in the uninstaller is not signed$",
              ]),
             ("an installer without the helper or an uninstaller",
              [check_packages, "--setup", bare, *helper], [

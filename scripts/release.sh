@@ -47,10 +47,12 @@
 #     manifests.
 #
 #     --sign FILE.pfx        sign tunewell.exe, the installer's helper
-#                            (twsetup.exe), the uninstaller and the
-#                            installer with the certificate and key of a
-#                            PKCS#12 file; its password comes from the
-#                            environment variable TUNEWELL_SIGN_PASSWORD
+#                            (twsetup.exe), the NSIS plug-ins the installer
+#                            carries (System.dll, nsDialogs.dll), the
+#                            uninstaller and the installer with the
+#                            certificate and key of a PKCS#12 file; its
+#                            password comes from the environment variable
+#                            TUNEWELL_SIGN_PASSWORD
 #     --sign pkcs11:URI      sign with a key on a PKCS#11 token or HSM (an
 #                            RFC 7512 URI without the PIN); the PIN comes from
 #                            the environment variable TUNEWELL_SIGN_PIN
@@ -95,7 +97,8 @@ release_notes_url=
 license=Proprietary
 sign_key=
 # What a signed release signs, by the names of their published signatures
-# (NAME.sig).
+# (NAME.sig); and the NSIS plug-ins the installer carries, which the build
+# finds out (signed_plugins).
 signed_names=(tunewell.exe twsetup.exe uninstall.exe setup.exe)
 sign_ca=
 timestamp_url=
@@ -188,8 +191,10 @@ die() {
 
 # --- Signing (--sign, --attach-signatures) ----------------------------------
 # installer/sign.sh does the signing for the build: a probe before it,
-# tunewell.exe and the installer's helper (twsetup.exe) after their link, the
-# uninstaller and the installer inside makensis. It takes everything from the
+# tunewell.exe and the installer's helper (twsetup.exe) after their link,
+# copies of the NSIS plug-ins the installer carries (installer/
+# sign_plugins.sh) before makensis packs them, the uninstaller and the
+# installer inside makensis. It takes everything from the
 # environment, so that the password or the PIN is on no command line; it
 # keeps a copy of each signed file in $build/signed.
 setup_signing() {
@@ -271,10 +276,20 @@ try_signing() {
     echo "  the probe's signature verifies"
 }
 
-# osslsigncode verify on the signed files, the helper as setup and the
-# uninstaller carry it: read out of the installer (installer/read_installer.py).
+# The NSIS plug-ins the build signed (installer/sign_plugins.sh), by name.
+signed_plugins() {
+    find "$build/installer/plugins/signed" -maxdepth 1 -type f -name '*.dll' -printf '%f\n' |
+        LC_ALL=C sort
+}
+
+# osslsigncode verify on the signed files, and on every program and plug-in
+# the installer and its uninstaller carry, as setup and uninstall unpack
+# them: read out of the installer (installer/read_installer.py). A plug-in
+# makensis took from the system's folder instead of the signed copies has no
+# signature and fails here.
 verify_signatures() {
-    local setup_file file log=$build/verify.log unpacked=$build/unpacked
+    local setup_file file name log=$build/verify.log unpacked=$build/unpacked
+    local files=() carried=() plugins=()
     setup_file=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)
     [ -n "$setup_file" ] || die "the build made no installer"
     rm -rf "$unpacked"
@@ -283,9 +298,21 @@ verify_signatures() {
         cat "$log" >&2
         die "could not read what the installer carries"
     }
+    mapfile -t plugins < <(signed_plugins)
+    [ ${#plugins[@]} -gt 0 ] || die "the build signed no NSIS plug-in (installer/plugins/signed is empty)"
+    for name in "${plugins[@]}"; do
+        [ -f "$unpacked/$name" ] || [ -f "$unpacked/uninstall/$name" ] ||
+            die "the installer carries no $name, which the build signed"
+    done
+    # Every Windows program or DLL carried (the files that begin with "MZ").
+    mapfile -t carried < <(find "$unpacked" -type f | LC_ALL=C sort)
+    for file in "${carried[@]}"; do
+        if [ "$(LC_ALL=C head -c 2 -- "$file")" = MZ ]; then
+            files+=("$file")
+        fi
+    done
     echo "[release] verifying the signatures"
-    for file in "$build/tunewell.exe" "$unpacked/twsetup.exe" "$unpacked/uninstall/twsetup.exe" \
-        "$TUNEWELL_SIGN_KEEP/uninstall.exe" "$setup_file"; do
+    for file in "$build/tunewell.exe" "$TUNEWELL_SIGN_KEEP/uninstall.exe" "$setup_file" "${files[@]}"; do
         if ! bash "$root/installer/sign.sh" --verify "$file" >"$log" 2>&1; then
             cat "$log" >&2
             die "the signature of $file does not verify"
@@ -298,9 +325,11 @@ verify_signatures() {
 # release can attach them to their own unsigned files and compare.
 publish_signatures() {
     [ -n "${TUNEWELL_SIGN_KEEP:-}" ] || return 0
-    local name
+    local name names=()
+    mapfile -t names < <(signed_plugins)
+    names=("${signed_names[@]}" "${names[@]}")
     mkdir -p "$stage/signatures"
-    for name in "${signed_names[@]}"; do
+    for name in "${names[@]}"; do
         osslsigncode extract-signature -in "$TUNEWELL_SIGN_KEEP/$name" \
             -out "$stage/signatures/$name.sig" >/dev/null ||
             die "could not extract the signature of $name"
