@@ -1,15 +1,22 @@
 """Looks into what a user downloads: the portable archive must hold exactly
 the built program, its help and the read-me in one Tunewell folder; the
 installer must be a 64-bit program that runs without administrator rights
-and names the release's file in its version block; the Windows test kit must hold run-tests.cmd, its runner, the driver, the
-simulated playback device, the built program and the component test
-programs, and nothing made to fail.
+and names the release's file in its version block, and (with --helper) it
+and the uninstaller it writes must carry the helper the build made
+(twsetup.exe, which they start), not the tests' build or another program;
+in a signed release (--signed) the installer and the uninstaller it
+carries must bear a signature, and so must every program and DLL that
+either of them carries (tunewell.exe, the helper, NSIS's plug-ins): that
+each verifies is osslsigncode's part, in scripts/release.sh; the Windows
+test kit must hold run-tests.cmd, its runner, the driver, the simulated
+playback device, the built program and the component test programs, and
+nothing made to fail.
 
 Prints one line for each check ("ok: ..." or "FAILED: ...") and exits with 1
 if any failed.
 
     /usr/bin/python3 check_packages.py [--zip ZIP] [--setup SETUP] [--kit KIT] --exe tunewell.exe
-                                       [--help-file TWHelp.chm]
+                                       [--help-file TWHelp.chm] [--helper twsetup.exe] [--signed]
 
 Needs Debian's python3-pefile, hence Debian's own interpreter (/usr/bin/python3).
 """
@@ -17,10 +24,14 @@ Needs Debian's python3-pefile, hence Debian's own interpreter (/usr/bin/python3)
 import argparse
 import hashlib
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
+import pefile
+
+import read_installer
 from check_executable import RT_MANIFEST, Report, load, resource_bytes, resource_entries
 
 EXPECTED_ENTRIES = ["Tunewell/README.txt", "Tunewell/TWHelp.chm", "Tunewell/tunewell.exe"]
@@ -119,7 +130,79 @@ def version_strings(pe):
     return strings
 
 
-def check_installer(report, setup_path):
+# An Authenticode signature: the certificate table's entry of type
+# WIN_CERT_TYPE_PKCS_SIGNED_DATA.
+SECURITY_DIRECTORY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
+WIN_CERT_TYPE_PKCS_SIGNED_DATA = 2
+
+
+def has_signature(data):
+    try:
+        pe = pefile.PE(data=data, fast_load=True)
+    except pefile.PEFormatError:
+        return False
+    directory = pe.OPTIONAL_HEADER.DATA_DIRECTORY[SECURITY_DIRECTORY]
+    start, size = directory.VirtualAddress, directory.Size
+    if size < 8 or start + size > len(data):
+        return False
+    (certificate_type,) = struct.unpack_from("<H", data, start + 6)
+    return certificate_type == WIN_CERT_TYPE_PKCS_SIGNED_DATA
+
+
+def check_helper(report, where, contents, helper):
+    """The helper that setup or uninstall runs is the one the build made."""
+    copies = contents.named("twsetup.exe")
+    if not copies:
+        report.fail(f"{where} carries no twsetup.exe")
+        return
+    same = all(sha256(copy) == sha256(helper) for copy in copies)
+    report.check(same, f"twsetup.exe in {where} is the one the build made",
+                 f"twsetup.exe in {where} is not the one the build made")
+
+
+def check_installer_contents(report, setup_bytes, helper_path, signed):
+    try:
+        contents = read_installer.read(setup_bytes)
+    except ValueError as error:
+        report.fail(f"the installer's contents cannot be read: {error}")
+        return
+    names = sorted({read_installer.base_name(path) for path, _ in contents.files}, key=str.lower)
+    report.ok(f"the installer's contents read: setup unpacks {', '.join(names)}")
+    report.check(contents.uninstaller is not None, "the installer carries an uninstaller",
+                 "the installer carries no uninstaller")
+    if helper_path:
+        with open(helper_path, "rb") as file:
+            helper = file.read()
+        check_helper(report, "the installer", contents, helper)
+        if contents.uninstaller is not None:
+            check_helper(report, "the uninstaller", contents.uninstaller, helper)
+    if not signed:
+        return
+    report.check(has_signature(setup_bytes), "the installer is signed", "the installer is not signed")
+    if contents.uninstaller is not None:
+        if contents.uninstaller_exe is None:
+            # Only the uninstaller's data, which setup puts behind its own
+            # loader, unsigned.
+            report.fail("the uninstaller is not signed: the installer carries only its data "
+                        "(makensis signs it whole through !uninstfinalize)")
+        else:
+            report.check(has_signature(contents.uninstaller_exe), "the uninstaller is signed",
+                         "the uninstaller is not signed")
+    # Every Windows program or DLL they unpack, whatever its name: a file
+    # that begins with "MZ".
+    for where, part in (("the installer", contents), ("the uninstaller", contents.uninstaller)):
+        if part is None:
+            continue
+        programs = {}
+        for path, data in part.files:
+            if data[:2] == b"MZ":
+                programs.setdefault(read_installer.base_name(path), []).append(data)
+        for name, copies in programs.items():
+            report.check(all(has_signature(copy) for copy in copies), f"{name} in {where} is signed",
+                         f"{name} in {where} is not signed")
+
+
+def check_installer(report, setup_path, helper_path="", signed=False):
     setup = load(setup_path)
     # The release's file name, whatever a copy was renamed to (Explorer's
     # Properties shows it), and that name without ".exe".
@@ -141,6 +224,7 @@ def check_installer(report, setup_path):
     report.check(level == "asInvoker", "the installer runs as the invoking user",
                  f"the installer does not run as the invoking user: "
                  f"requestedExecutionLevel {level}")
+    check_installer_contents(report, setup.__data__, helper_path, signed)
 
 
 def main():
@@ -150,6 +234,9 @@ def main():
     parser.add_argument("--kit", default="", help="the Windows test kit, if one was built")
     parser.add_argument("--exe", required=True, help="the built tunewell.exe")
     parser.add_argument("--help-file", default="", help="the built TWHelp.chm (with --zip)")
+    parser.add_argument("--helper", default="", help="the built twsetup.exe (with --setup)")
+    parser.add_argument("--signed", action="store_true",
+                        help="a signed release: what the installer carries bears signatures")
     args = parser.parse_args()
     if args.zip and not args.help_file:
         parser.error("--zip needs --help-file")
@@ -160,7 +247,7 @@ def main():
     if args.kit:
         check_kit(report, args.kit, args.exe)
     if args.setup:
-        check_installer(report, args.setup)
+        check_installer(report, args.setup, args.helper, args.signed)
     elif args.zip:
         print("no installer built; only the portable archive is checked")
     if report.failures:

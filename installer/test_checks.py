@@ -15,10 +15,17 @@ The bad files, made in a scratch folder:
    signature and one of its names;
  - tunewell.exe against an icon file of one image;
  - tunewell.exe against a size ceiling one byte below its size as shipped;
- - a portable archive with the wrong files and a read-me in Unix lines.
+ - a portable archive with the wrong files and a read-me in Unix lines;
+ - with --makensis, installers made by makensis: the installer script
+   around the floor program in place of tunewell.exe and of the helper,
+   unsigned, checked as a signed release's (the system's NSIS plug-ins in
+   it and in its uninstaller unsigned too), and that installer with only
+   the first half of its data; and a script of a few lines whose installer
+   carries neither the helper nor an uninstaller.
 
     /usr/bin/python3 test_checks.py --exe tunewell.exe --floor twfloor.exe
-                     --icon tunewell.ico --version 2.0.0.0 --scratch DIR
+                     --icon tunewell.ico --version 2.0.0.0 --helper twsetup.exe
+                     [--makensis makensis] --scratch DIR
 """
 
 import argparse
@@ -30,6 +37,7 @@ import subprocess
 import sys
 import zipfile
 
+import read_installer
 from check_executable import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, pefile, resource_bytes,
                               resource_entries, shipped_size)
 
@@ -162,6 +170,58 @@ def bad_kit(floor, path):
         kit.writestr("run-tests.cmd", b"@twrun.exe %*\r\n")
 
 
+def make_installer(makensis, script, defines, out, log):
+    """Runs makensis as the build does (it reads relative paths from the
+    script's folder, so every path is made absolute); the installer's path."""
+    out = os.path.abspath(out)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(log, "w") as output:
+        command = [makensis, "-V2", *[f"-D{name}={value}" for name, value in defines.items()],
+                   f"-DOUT_FILE={out}", script]
+        result = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT, check=False)
+    if result.returncode != 0:
+        with open(log) as output:
+            sys.exit(f"{output.read()}makensis could not make {out} (exit {result.returncode})")
+    return out
+
+
+def other_programs_installer(makensis, floor, icon, version, scratch):
+    """The installer script around the floor program, as tunewell.exe and as
+    the helper, unsigned."""
+    return make_installer(makensis, os.path.join(HERE, "tunewell.nsi"), {
+        "VERSION": ".".join(version.split(".")[:2]), "FILE_VERSION": version,
+        "EXE_FILE": os.path.abspath(floor), "HELP_FILE": os.path.abspath(icon),
+        "ICON_FILE": os.path.abspath(icon), "HELPER_FILE": os.path.abspath(floor),
+    }, os.path.join(scratch, "other-programs", "tunewell-2.0-setup.exe"),
+        os.path.join(scratch, "other-programs.log"))
+
+
+# An installer that is right in all the other checks' eyes: 64-bit, run as
+# the user, the release's names in its version block.
+BARE_SCRIPT = """Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+OutFile "${OUT_FILE}"
+VIProductVersion 2.0.0.0
+VIAddVersionKey /LANG=1033 "FileVersion" "2.0.0.0"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "tunewell-2.0-setup.exe"
+VIAddVersionKey /LANG=1033 "InternalName" "tunewell-2.0-setup"
+Section
+  SetOutPath "$INSTDIR"
+  File "/oname=tunewell.exe" "${EXE_FILE}"
+SectionEnd
+"""
+
+
+def bare_installer(makensis, floor, scratch):
+    script = os.path.join(scratch, "bare.nsi")
+    with open(script, "w") as file:
+        file.write(BARE_SCRIPT)
+    return make_installer(makensis, script, {"EXE_FILE": os.path.abspath(floor)},
+                          os.path.join(scratch, "bare", "tunewell-2.0-setup.exe"),
+                          os.path.join(scratch, "bare.log"))
+
+
 def failed_lines(command):
     result = subprocess.run([sys.executable, "-B", *command], capture_output=True, text=True,
                             check=False)
@@ -200,6 +260,8 @@ def main():
     parser.add_argument("--floor", required=True, help="the floor program, twfloor.exe")
     parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--helper", required=True, help="the good twsetup.exe")
+    parser.add_argument("--makensis", default="", help="makensis, to make bad installers")
     parser.add_argument("--scratch", required=True, help="a folder for the bad files")
     args = parser.parse_args()
 
@@ -278,6 +340,7 @@ def main():
             r"^the installer's InternalName \"tunewelk\" is not its OriginalFilename without \.exe$",
             r"^the installer does not run as the invoking user: "
             r"requestedExecutionLevel highest$",
+            r"^the installer's contents cannot be read: no installer data",
         ]),
         ("the bad test kit", [check_packages, "--kit", kit, "--exe", args.exe], [
             r"^the test kit lacks TunewellTests/run-tests\.cmd$",
@@ -288,6 +351,43 @@ def main():
             r"^tunewell\.exe in the test kit is not the one the build made$",
         ]),
     ]
+    if args.makensis:
+        other = other_programs_installer(args.makensis, args.floor, args.icon, args.version,
+                                         args.scratch)
+        bare = bare_installer(args.makensis, args.floor, args.scratch)
+        cut = os.path.join(args.scratch, "cut-short", "tunewell-2.0-setup.exe")
+        os.makedirs(os.path.dirname(cut))
+        with open(other, "rb") as source, open(cut, "wb") as target:
+            data = source.read()
+            # The loader whole, half of the data behind it.
+            start = read_installer.first_header_at(data)
+            target.write(data[:start + (len(data) - start) // 2])
+        helper = ["--exe", args.exe, "--helper", args.helper]
+        cases += [
+            ("an unsigned installer around other programs, as a signed release's",
+             [check_packages, "--setup", other, *helper, "--signed"], [
+                 r"^twsetup\.exe in the installer is not the one the build made$",
+                 r"^twsetup\.exe in the uninstaller is not the one the build made$",
+                 r"^the installer is not signed$",
+                 r"^tunewell\.exe in the installer is not signed$",
+                 r"^twsetup\.exe in the installer is not signed$",
+                 r"^System\.dll in the installer is not signed$",
+                 r"^nsDialogs\.dll in the installer is not signed$",
+                 r"^the uninstaller is not signed: the installer carries only its data",
+                 r"^twsetup\.exe in the uninstaller is not signed$",
+                 r"^System\.dll in the uninstaller is not signed$",
+             ]),
+            ("an installer without the helper or an uninstaller",
+             [check_packages, "--setup", bare, *helper], [
+                 r"^the installer carries no uninstaller$",
+                 r"^the installer carries no twsetup\.exe$",
+             ]),
+            ("an installer cut short", [check_packages, "--setup", cut, *helper], [
+                r"^the installer's contents cannot be read: the installer's data is cut short",
+            ]),
+        ]
+    else:
+        print("no makensis: the checks of what an installer carries are not proven here")
     results = [expect(name, command, patterns) for name, command, patterns in cases]
     return 0 if all(results) else 1
 

@@ -6,13 +6,26 @@
 #   token   a key on a SoftHSM2 token (the certificate a file, the key only
 #           on the token, as with a hardware token or an HSM), its PIN, and
 #           no time stamp (TUNEWELL_SIGN_NO_TIMESTAMP=1)
-# sign.sh signs a copy of tunewell.exe, makensis signs the uninstaller and
-# the installer through the installer script's !uninstfinalize and !finalize,
-# and then
-#  - osslsigncode verify accepts all three (and, in the pkcs12 case, their
-#    time stamps against the authority's certificate);
+# sign.sh signs a copy of tunewell.exe and of the installer's helper
+# (twsetup.exe), as the build does after their link; sign_plugins.sh signs
+# copies of the NSIS plug-ins that an unsigned build of the installer
+# carries; makensis packs them all and signs the uninstaller and the
+# installer through the installer script's !uninstfinalize and !finalize;
+# what setup and the uninstaller unpack is read back out of the installer
+# (read_installer.py). Then
+#  - the plug-ins signed are exactly those the unsigned installer carries,
+#    and the signed installer carries the signed copies, not the system's;
+#  - osslsigncode verify accepts the program, the helper, the uninstaller and
+#    the installer, and every program and plug-in that setup and the
+#    uninstaller carry (and, in the pkcs12 case, their time stamps against
+#    the authority's certificate);
 #  - each of them, one byte changed after signing, fails verification;
-#  - the release checks still pass on the signed program and installer;
+#  - the release checks still pass on the signed program and installer, and
+#    find a signature on everything the installer carries;
+#  - the signatures, extracted and attached to an unsigned rebuild (release.sh
+#    --attach-signatures), give the signed installer byte for byte;
+#  - an installer signed without the signed plug-ins (the system's packed)
+#    fails the signed release's check on each plug-in, and on nothing else;
 #  - the password or PIN is in no log (makensis at its most verbose,
 #    osslsigncode's output) and on no command line of any process started
 #    (strace records every execve of the signing).
@@ -144,42 +157,112 @@ sign_case() { # NAME SIGNER SECRET STAMPED
     "$signer"
     export TUNEWELL_SIGN_KEEP=$dir/kept
 
-    # The program, as the build signs it after its link.
+    # The program and the helper, as the build signs them after their link.
+    local program
     cp "$exe" "$dir/tunewell.exe"
-    traced "$exec_log" bash "$here/sign.sh" "$dir/tunewell.exe" tunewell.exe >>"$case_log" 2>&1 ||
-        fail "$name: sign.sh failed (log: $case_log)"
+    cp "$helper" "$dir/twsetup.exe"
+    for program in tunewell.exe twsetup.exe; do
+        traced "$exec_log" bash "$here/sign.sh" "$dir/$program" "$program" >>"$case_log" 2>&1 ||
+            fail "$name: sign.sh failed on $program (log: $case_log)"
+    done
 
-    # The installer of the signed program; makensis signs the uninstaller and itself.
+    # The NSIS plug-ins, as the build signs them: an unsigned installer says
+    # which the script uses, sign_plugins.sh signs copies of them.
+    local nsis_common=(makensis -WX -DVERSION="${version%.*.*}" -DFILE_VERSION="$version"
+        -DHELP_FILE="$help_file" -DICON_FILE="$icon")
+    local nsis=("${nsis_common[@]}" -DEXE_FILE="$dir/tunewell.exe" -DHELPER_FILE="$dir/twsetup.exe")
+    local plugins_dir=$dir/plugins
+    mkdir -p "$plugins_dir"
+    "${nsis[@]}" -V2 -DOUT_FILE="$plugins_dir/unsigned-setup.exe" "$here/tunewell.nsi" >>"$case_log" 2>&1 ||
+        fail "$name: makensis failed on the unsigned installer (log: $case_log)"
+    traced "$exec_log" bash "$here/sign_plugins.sh" "$plugins_dir/unsigned-setup.exe" "$plugins_dir/signed" \
+        >>"$case_log" 2>&1 || fail "$name: sign_plugins.sh failed (log: $case_log)"
+    local plugins=()
+    mapfile -t plugins < <(find "$plugins_dir/signed" -maxdepth 1 -name '*.dll' -printf '%f\n' | LC_ALL=C sort)
+
+    # The installer of the signed program and plug-ins; makensis signs the
+    # uninstaller and itself.
     local setup=$dir/tunewell-setup.exe
-    if traced "$exec_log" makensis -V4 -WX -DVERSION="${version%.*.*}" -DFILE_VERSION="$version" \
-        -DEXE_FILE="$dir/tunewell.exe" -DHELP_FILE="$help_file" -DICON_FILE="$icon" \
-        -DHELPER_FILE="$helper" -DOUT_FILE="$setup" -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1; then
+    local signing=(-DSIGN_SCRIPT="$here/sign.sh" -DPLUGINS_DIR="$plugins_dir/signed")
+    if traced "$exec_log" "${nsis[@]}" -V4 -DOUT_FILE="$setup" "${signing[@]}" "$here/tunewell.nsi" \
+        >>"$case_log" 2>&1; then
         ok "$name: makensis built the installer with the signing steps"
     else
         fail "$name: makensis failed (log: $case_log)"
     fi
     grep -q 'sign.sh.*setup.exe' "$case_log" || fail "$name: makensis did not print its !finalize command"
 
+    # What setup and its uninstaller unpack.
+    local unpacked=$dir/unpacked
+    /usr/bin/python3 -B "$here/read_installer.py" "$setup" --out "$unpacked" >>"$case_log" 2>&1 ||
+        fail "$name: the installer's contents cannot be read (log: $case_log)"
+
+    # Exactly the plug-ins the script uses were signed, and makensis packed
+    # those copies, not the system's.
+    local used=() carried=() plugin
+    mapfile -t used < <(/usr/bin/python3 -B "$here/read_installer.py" "$plugins_dir/unsigned-setup.exe" \
+        --plugins "$dir/used-plugins" 2>>"$case_log")
+    mapfile -t carried < <(/usr/bin/python3 -B "$here/read_installer.py" "$setup" \
+        --plugins "$dir/carried-plugins" 2>>"$case_log")
+    if [ ${#plugins[@]} = 0 ]; then
+        fail "$name: no plug-in was signed"
+    elif [ "${plugins[*]}" != "${used[*]}" ]; then
+        fail "$name: the plug-ins signed (${plugins[*]}) are not those the script uses (${used[*]})"
+    elif [ "${carried[*]}" != "${used[*]}" ]; then
+        fail "$name: the signed installer carries the plug-ins ${carried[*]}, not ${used[*]}"
+    else
+        ok "$name: the plug-ins the script uses are signed: ${plugins[*]}"
+    fi
+    for plugin in "${plugins[@]}"; do
+        if ! cmp -s "$dir/carried-plugins/$plugin" "$plugins_dir/signed/$plugin"; then
+            fail "$name: $plugin in the installer is not the signed copy"
+        elif cmp -s "$dir/carried-plugins/$plugin" "$dir/used-plugins/$plugin"; then
+            fail "$name: $plugin in the installer is the system's, unsigned"
+        else
+            ok "$name: $plugin in the installer is the signed copy, not the system's"
+        fi
+    done
+
+    # Each signed file, and every program and plug-in that setup and the
+    # uninstaller carry.
     local -A signed=(
         [tunewell.exe]=$dir/tunewell.exe
+        [twsetup.exe]=$dir/twsetup.exe
         [uninstall.exe]=$dir/kept/uninstall.exe
         [installer]=$setup
+        [tunewell.exe in the installer]=$unpacked/tunewell.exe
+        [twsetup.exe in the installer]=$unpacked/twsetup.exe
+        [uninstall.exe in the installer]=$unpacked/uninstall.exe
+        [twsetup.exe in the uninstaller]=$unpacked/uninstall/twsetup.exe
     )
+    local order=(tunewell.exe twsetup.exe uninstall.exe installer "tunewell.exe in the installer"
+        "twsetup.exe in the installer" "uninstall.exe in the installer" "twsetup.exe in the uninstaller")
     local file what spoiled
-    for what in tunewell.exe uninstall.exe installer; do
+    while IFS= read -r file; do
+        [ "$(LC_ALL=C head -c 2 -- "$file")" = MZ ] || continue
+        case "$file" in
+            "$unpacked/uninstall/"*) what="${file##*/} in the uninstaller" ;;
+            *) what="${file##*/} in the installer" ;;
+        esac
+        if [ -z "${signed[$what]+set}" ]; then
+            signed[$what]=$file
+            order+=("$what")
+        fi
+    done < <(find "$unpacked" -type f | LC_ALL=C sort)
+    for what in "${order[@]}"; do
         file=${signed[$what]}
-        if [ -f "$file" ] && bash "$here/sign.sh" --verify "$file" >"$dir/verify-$what.log" 2>&1; then
+        if [ -f "$file" ] && bash "$here/sign.sh" --verify "$file" >"$dir/verify-${what// /-}.log" 2>&1; then
             if [ "$stamped" = stamped ]; then
                 ok "$name: $what verifies, and so does its time stamp"
             else
                 ok "$name: $what verifies"
             fi
         else
-            fail "$name: $what does not verify (log: $dir/verify-$what.log)"
+            fail "$name: $what does not verify (log: $dir/verify-${what// /-}.log)"
         fi
         # One byte of the program's headers area changed after signing.
         if [ -f "$file" ]; then
-            spoiled=$dir/spoiled-$what
+            spoiled=$dir/spoiled-${what// /-}
             cp "$file" "$spoiled"
             printf '\x5a' | dd of="$spoiled" bs=1 seek=1100 conv=notrunc status=none
             if bash "$here/sign.sh" --verify "$spoiled" >>"$case_log" 2>&1; then
@@ -189,8 +272,10 @@ sign_case() { # NAME SIGNER SECRET STAMPED
             fi
         fi
     done
-    if [ "$stamped" = stamped ] && [ ! -s "$scratch/tsa/reply-3.tsr" ]; then
-        fail "$name: the time-stamp authority did not answer three requests"
+    # The program, the helper, each plug-in, the uninstaller and the installer.
+    local signings=$((4 + ${#plugins[@]}))
+    if [ "$stamped" = stamped ] && [ ! -s "$scratch/tsa/reply-$signings.tsr" ]; then
+        fail "$name: the time-stamp authority did not answer $signings requests"
     fi
 
     # The release checks hold for the signed files.
@@ -201,11 +286,62 @@ sign_case() { # NAME SIGNER SECRET STAMPED
         fail "$name: the signed tunewell.exe fails the release checks (log: $case_log)"
     fi
     if /usr/bin/python3 -B "$here/check_packages.py" --zip "$zip" --setup "$setup" --exe "$exe" \
-        --help-file "$help_file" >>"$case_log" 2>&1; then
+        --help-file "$help_file" --helper "$dir/twsetup.exe" --signed >>"$case_log" 2>&1; then
         ok "$name: the signed installer passes the release checks"
     else
         fail "$name: the signed installer fails the release checks (log: $case_log)"
     fi
+
+    # The published signatures, attached to an unsigned rebuild as
+    # release.sh --attach-signatures does, give the same installer byte for
+    # byte; no key is used.
+    local rebuilt=$dir/rebuilt ca=$TUNEWELL_SIGN_CAFILE
+    local rebuild_nsis=("${nsis_common[@]}" -DEXE_FILE="$rebuilt/tunewell.exe"
+        -DHELPER_FILE="$rebuilt/twsetup.exe")
+    mkdir -p "$rebuilt/signatures"
+    for what in tunewell.exe twsetup.exe uninstall.exe setup.exe "${plugins[@]}"; do
+        osslsigncode extract-signature -in "$dir/kept/$what" -out "$rebuilt/signatures/$what.sig" \
+            >>"$case_log" 2>&1 || fail "$name: the signature of $what cannot be extracted"
+    done
+    if (unset "${!TUNEWELL_SIGN_@}"
+        export TUNEWELL_SIGN_ATTACH=$rebuilt/signatures TUNEWELL_SIGN_KEEP=$rebuilt/kept
+        export TUNEWELL_SIGN_CAFILE=$ca
+        cp "$exe" "$rebuilt/tunewell.exe" && cp "$helper" "$rebuilt/twsetup.exe" &&
+            bash "$here/sign.sh" "$rebuilt/tunewell.exe" tunewell.exe &&
+            bash "$here/sign.sh" "$rebuilt/twsetup.exe" twsetup.exe &&
+            mkdir -p "$rebuilt/plugins" &&
+            "${rebuild_nsis[@]}" -V2 -DOUT_FILE="$rebuilt/plugins/unsigned-setup.exe" \
+                "$here/tunewell.nsi" &&
+            bash "$here/sign_plugins.sh" "$rebuilt/plugins/unsigned-setup.exe" "$rebuilt/plugins/signed" &&
+            "${rebuild_nsis[@]}" -V2 -DOUT_FILE="$rebuilt/tunewell-setup.exe" \
+                -DSIGN_SCRIPT="$here/sign.sh" -DPLUGINS_DIR="$rebuilt/plugins/signed" "$here/tunewell.nsi"
+    ) >>"$case_log" 2>&1 && cmp -s "$rebuilt/tunewell-setup.exe" "$setup"; then
+        ok "$name: the published signatures attached to a rebuild give the signed installer, byte for byte"
+    else
+        fail "$name: the signatures attached to a rebuild do not give the signed installer (log: $case_log)"
+    fi
+
+    # Signed as the release was before its plug-ins were: makensis packs the
+    # system's, and the checks of a signed release name each of them.
+    local unsigned_plugins=$dir/system-plugins/tunewell-setup.exe
+    mkdir -p "$dir/system-plugins"
+    TUNEWELL_SIGN_KEEP='' traced "$exec_log" "${nsis[@]}" -V2 -DOUT_FILE="$unsigned_plugins" \
+        -DSIGN_SCRIPT="$here/sign.sh" "$here/tunewell.nsi" >>"$case_log" 2>&1 ||
+        fail "$name: makensis failed on the installer with the system's plug-ins (log: $case_log)"
+    local report expected=()
+    report=$(/usr/bin/python3 -B "$here/check_packages.py" --setup "$unsigned_plugins" --exe "$exe" \
+        --helper "$dir/twsetup.exe" --signed 2>&1) || true
+    for plugin in "${plugins[@]}"; do
+        [ ! -f "$unpacked/$plugin" ] || expected+=("FAILED: $plugin in the installer is not signed")
+        [ ! -f "$unpacked/uninstall/$plugin" ] || expected+=("FAILED: $plugin in the uninstaller is not signed")
+    done
+    if [ "$(grep '^FAILED: ' <<<"$report" | LC_ALL=C sort)" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ]; then
+        ok "$name: with the system's plug-ins, the signed release's check fails on each of them and nothing else"
+    else
+        fail "$name: with the system's plug-ins, the signed release's check said:"
+        sed 's/^/    /' <<<"$report"
+    fi
+    signings=$((signings + 2))
 
     local value=${!secret}
     if grep -rqF --include="*.log" -- "$value" "$dir"; then
@@ -215,8 +351,8 @@ sign_case() { # NAME SIGNER SECRET STAMPED
     fi
     local lines
     lines=$(grep -c 'execve("[^"]*osslsigncode"' "$exec_log" || true)
-    if [ "$lines" -lt 3 ]; then
-        fail "$name: strace saw $lines osslsigncode command lines, not the three signings"
+    if [ "$lines" -lt "$signings" ]; then
+        fail "$name: strace saw $lines osslsigncode command lines, not the $signings signings"
     elif grep -qF -- "$value" "$exec_log"; then
         fail "$name: the $secret is on a command line"
     else
@@ -340,4 +476,4 @@ if [ "$failures" != 0 ]; then
     echo "signing: $failures problem(s); logs in $scratch"
     exit 1
 fi
-echo "signing: three signatures that verify from a .pfx and from a token, every refusal as it should be, and no password or PIN in sight"
+echo "signing: the program, the helper, NSIS's plug-ins (each also as setup and the uninstaller carry it), the uninstaller and the installer verify, signed from a .pfx and from a token; every refusal as it should be, and no password or PIN in sight"

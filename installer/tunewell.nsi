@@ -9,6 +9,9 @@
 ;                                  setup and uninstall carry and run from their
 ;                                  plug-in folder
 ;   OUT_FILE      the installer to write
+;   PLUGINS_DIR   a signed release: a folder of signed copies of the NSIS
+;                 plug-ins this script uses (installer/sign_plugins.sh), packed
+;                 instead of the system's
 ;
 ; Command line (all optional, also for a silent installation with /S):
 ;   /AUTOSTART=1   start Tunewell when the user signs in (=0: don't). Without
@@ -38,6 +41,13 @@
 ; files that are not there.
 
 Target amd64-unicode
+; A signed release packs its signed copies of NSIS's plug-ins. makensis takes
+; a plug-in from the folder it read last: Target reads the system's, so the
+; signed copies' folder must be added after it (before, the system's would
+; win without a word). The release checks that every plug-in inside is signed.
+!ifdef PLUGINS_DIR
+  !addplugindir /amd64-unicode "${PLUGINS_DIR}"
+!endif
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 ManifestSupportedOS all

@@ -22,14 +22,16 @@
 # The checks: the help file's contents, the program's hardening, version
 # information and icon, the packages' contents (installer/check_*.py, on
 # python3-pefile), the signatures (with --sign) and the manifests
-# (installer/check_manifests.py). With --wine, also the installer's
-# whole-program tests under Wine (install, start, Help, remove).
+# (installer/check_manifests.py). With --wine, also all the installer's
+# whole-program tests under Wine (tests/e2e/test_install*.sh: install,
+# update, start, remove, what holds the files, the refusals, the sign-in
+# choice, the tests' installer; and Help from the installed program).
 #
 # The files are reproducible: every time in them is the commit's
 # (SOURCE_DATE_EPOCH), so two builds of one commit give the same SHA256SUMS.
 #
 #   scripts/release.sh [OPTIONS]     JOBS sets the parallelism (default 2)
-#     --wine                 also run the installer's tests under Wine
+#     --wine                 also run all the installer's tests under Wine
 #     --home-page URL        the project's home page: the installer's link in
 #                            Settings > Apps and the manifests' PublisherUrl,
 #                            PackageUrl, Scoop's homepage and checkver.url
@@ -44,10 +46,13 @@
 #     A warning lists every placeholder URL left in the installer or the
 #     manifests.
 #
-#     --sign FILE.pfx        sign tunewell.exe, the uninstaller and the
-#                            installer with the certificate and key of a
-#                            PKCS#12 file; its password comes from the
-#                            environment variable TUNEWELL_SIGN_PASSWORD
+#     --sign FILE.pfx        sign tunewell.exe, the installer's helper
+#                            (twsetup.exe), the NSIS plug-ins the installer
+#                            carries (System.dll, nsDialogs.dll), the
+#                            uninstaller and the installer with the
+#                            certificate and key of a PKCS#12 file; its
+#                            password comes from the environment variable
+#                            TUNEWELL_SIGN_PASSWORD
 #     --sign pkcs11:URI      sign with a key on a PKCS#11 token or HSM (an
 #                            RFC 7512 URI without the PIN); the PIN comes from
 #                            the environment variable TUNEWELL_SIGN_PIN
@@ -91,6 +96,10 @@ url_base=$TW_DEFAULT_URL_BASE
 release_notes_url=
 license=Proprietary
 sign_key=
+# What a signed release signs, by the names of their published signatures
+# (NAME.sig); and the NSIS plug-ins the installer carries, which the build
+# finds out (signed_plugins).
+signed_names=(tunewell.exe twsetup.exe uninstall.exe setup.exe)
 sign_ca=
 timestamp_url=
 timestamp_ca=
@@ -182,10 +191,12 @@ die() {
 
 # --- Signing (--sign, --attach-signatures) ----------------------------------
 # installer/sign.sh does the signing for the build: a probe before it,
-# tunewell.exe after its link, the uninstaller and the installer inside
-# makensis. It takes everything from the environment, so that the password
-# or the PIN is on no command line; it keeps a copy of each signed file in
-# $build/signed.
+# tunewell.exe and the installer's helper (twsetup.exe) after their link,
+# copies of the NSIS plug-ins the installer carries (installer/
+# sign_plugins.sh) before makensis packs them, the uninstaller and the
+# installer inside makensis. It takes everything from the
+# environment, so that the password or the PIN is on no command line; it
+# keeps a copy of each signed file in $build/signed.
 setup_signing() {
     unset TUNEWELL_SIGN_PFX TUNEWELL_SIGN_PKCS11_KEY TUNEWELL_SIGN_CERT TUNEWELL_SIGN_PKCS11_MODULE \
         TUNEWELL_SIGN_ATTACH TUNEWELL_SIGN_TIMESTAMP_URL TUNEWELL_SIGN_NO_TIMESTAMP \
@@ -199,7 +210,7 @@ setup_signing() {
     fi
     if [ -n "$attach_dir" ]; then
         local name
-        for name in tunewell.exe uninstall.exe setup.exe; do
+        for name in "${signed_names[@]}"; do
             [ -f "$attach_dir/$name.sig" ] || die "no signature $attach_dir/$name.sig"
         done
         export TUNEWELL_SIGN_ATTACH=$attach_dir
@@ -265,17 +276,48 @@ try_signing() {
     echo "  the probe's signature verifies"
 }
 
-# osslsigncode verify on the three signed files.
+# The NSIS plug-ins the build signed (installer/sign_plugins.sh), by name.
+signed_plugins() {
+    find "$build/installer/plugins/signed" -maxdepth 1 -type f -name '*.dll' -printf '%f\n' |
+        LC_ALL=C sort
+}
+
+# osslsigncode verify on the signed files, and on every program and plug-in
+# the installer and its uninstaller carry, as setup and uninstall unpack
+# them: read out of the installer (installer/read_installer.py). A plug-in
+# makensis took from the system's folder instead of the signed copies has no
+# signature and fails here.
 verify_signatures() {
-    local setup_file file log=$build/verify.log
+    local setup_file file name log=$build/verify.log unpacked=$build/unpacked
+    local files=() carried=() plugins=()
     setup_file=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)
+    [ -n "$setup_file" ] || die "the build made no installer"
+    rm -rf "$unpacked"
+    /usr/bin/python3 -B "$root/installer/read_installer.py" "$setup_file" --out "$unpacked" \
+        >"$log" 2>&1 || {
+        cat "$log" >&2
+        die "could not read what the installer carries"
+    }
+    mapfile -t plugins < <(signed_plugins)
+    [ ${#plugins[@]} -gt 0 ] || die "the build signed no NSIS plug-in (installer/plugins/signed is empty)"
+    for name in "${plugins[@]}"; do
+        [ -f "$unpacked/$name" ] || [ -f "$unpacked/uninstall/$name" ] ||
+            die "the installer carries no $name, which the build signed"
+    done
+    # Every Windows program or DLL carried (the files that begin with "MZ").
+    mapfile -t carried < <(find "$unpacked" -type f | LC_ALL=C sort)
+    for file in "${carried[@]}"; do
+        if [ "$(LC_ALL=C head -c 2 -- "$file")" = MZ ]; then
+            files+=("$file")
+        fi
+    done
     echo "[release] verifying the signatures"
-    for file in "$build/tunewell.exe" "$TUNEWELL_SIGN_KEEP/uninstall.exe" "$setup_file"; do
+    for file in "$build/tunewell.exe" "$TUNEWELL_SIGN_KEEP/uninstall.exe" "$setup_file" "${files[@]}"; do
         if ! bash "$root/installer/sign.sh" --verify "$file" >"$log" 2>&1; then
             cat "$log" >&2
             die "the signature of $file does not verify"
         fi
-        echo "  $(basename "$file"): signature verified"
+        echo "  ${file#"$build/"}: signature verified"
     done
 }
 
@@ -283,9 +325,11 @@ verify_signatures() {
 # release can attach them to their own unsigned files and compare.
 publish_signatures() {
     [ -n "${TUNEWELL_SIGN_KEEP:-}" ] || return 0
-    local name
+    local name names=()
+    mapfile -t names < <(signed_plugins)
+    names=("${signed_names[@]}" "${names[@]}")
     mkdir -p "$stage/signatures"
-    for name in tunewell.exe uninstall.exe setup.exe; do
+    for name in "${names[@]}"; do
         osslsigncode extract-signature -in "$TUNEWELL_SIGN_KEEP/$name" \
             -out "$stage/signatures/$name.sig" >/dev/null ||
             die "could not extract the signature of $name"
@@ -499,7 +543,9 @@ cmake -S "$root" -B "$build" -G Ninja \
 # twfloor: the checks prove on it that they can fail.
 targets=(tunewell tw_help tw_packages twfloor)
 if [ "$wine_tests" = 1 ]; then
-    targets+=(twprobe fakeaudio fakeaudioctl)
+    # The tests' installer too (installer/seam/, never signed), for what
+    # Wine cannot show.
+    targets+=(twprobe fakeaudio fakeaudioctl tw_seam_setup)
 fi
 # The Windows test kit, from the same tree, so it tests the tunewell.exe that
 # ships; tests/kit/CMakeLists.txt packs it as the test command's build does.
@@ -513,8 +559,15 @@ fi
 echo "[release] checking what ships"
 ctest --test-dir "$build" -L release --output-on-failure
 if [ "$wine_tests" = 1 ]; then
+    # Every installer test (e2e.install, e2e.install_*) and Help from the
+    # installed program; one that skips (a piece not built) fails the run,
+    # since it did not test what --wine promises.
     echo "[release] the installer under Wine"
-    ctest --test-dir "$build" -R '^e2e\.(install|help_viewer)$' --output-on-failure
+    ctest --test-dir "$build" -R '^e2e\.(install(_[a-z_]+)?|help_viewer)$' --no-tests=error \
+        --output-on-failure 2>&1 | tee "$build/wine-tests.log"
+    if grep -qF '***Skipped' "$build/wine-tests.log"; then
+        die "an installer test under Wine was skipped (log: $build/wine-tests.log)"
+    fi
 fi
 
 setup=$(find "$build/installer" -maxdepth 1 -name 'tunewell-*-setup.exe' -print -quit)

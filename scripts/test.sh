@@ -105,9 +105,10 @@ echo "=== shellcheck, beside the build (log: $logs/shellcheck.log)"
 shellcheck --severity=warning --format=gcc "${shell_scripts[@]}" >"$logs/shellcheck.log" 2>&1 &
 shellcheck_pid=$!
 
-# The program and the benchmark's programs once more with clang and lld, for
-# the same target and with warnings as errors, in a tree of their own: what
-# only GCC accepts fails here. The program it makes must pass the release
+# The program, the installer's helper (twsetup.exe, and the tests' build of
+# it) and the benchmark's programs once more with clang and lld, for the same
+# target and with warnings as errors, in a tree of their own: what only GCC
+# accepts fails here. The program it makes must pass the release
 # checks of hardening, version information and icon too. It is built while
 # the other two trees are and the native tests run, and must be done before
 # the Windows tests start, which want the machine to themselves.
@@ -120,7 +121,7 @@ set -m
     cmake -S . -B build/clang -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64-x86_64.cmake &&
         cmake --build build/clang -j "${JOBS:-2}" \
-            --target tunewell twfloor twfloor-libs twstopwatch &&
+            --target tunewell twsetup twsetup-seam twfloor twfloor-libs twstopwatch &&
         ctest --test-dir build/clang -R '^release\.executable$' --no-tests=error \
             --output-on-failure
 } >"$clang_log" 2>&1 &
