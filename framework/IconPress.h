@@ -31,9 +31,6 @@ struct PixelPoint {
     std::int32_t Y;
 };
 
-// E_NOTIMPL, the answer of a shell that cannot tell where its icons are.
-constexpr std::int32_t kResultNotImplemented = static_cast<std::int32_t>(0x80004001u);
-
 enum class IconAreaKind : std::uint8_t {
     None,      // nowhere known: no press starts a hold
     Rect,      // the shell's rectangle of the icon

@@ -25,9 +25,10 @@ using TMouseEvent =
 // shell would not take it. The program keeps these; a test puts a stand-in
 // shell and shorter times here before the icon becomes visible.
 struct TrayShell {
-    // A lambda, not the function's address: the type information of a
-    // function pointer that std::function keeps would bring in the library's
-    // pointer, function and fundamental type descriptions (2 KB).
+    // Notify and GetRect start as lambdas, not as the functions' addresses:
+    // the type information of a function pointer that std::function keeps
+    // would bring in the library's pointer, function and fundamental type
+    // descriptions (1.5 KB), with one such member as with both.
     std::function<BOOL(DWORD action, NOTIFYICONDATAW* data)> Notify =
         [](DWORD action, NOTIFYICONDATAW* data) { return ::Shell_NotifyIconW(action, data); };
     // After a failed add, another try this often (ms)...
@@ -37,7 +38,7 @@ struct TrayShell {
     // Where the taskbar shows the icon: Shell_NotifyIconGetRect where the
     // system has it, E_NOTIMPL where it has not.
     std::function<HRESULT(const NOTIFYICONIDENTIFIER* icon, RECT* place)> GetRect =
-        &ShellIconRect;
+        [](const NOTIFYICONIDENTIFIER* icon, RECT* place) { return ShellIconRect(icon, place); };
 
     // The DPI of the monitor that holds the notification area, which sets the
     // size the taskbar draws the icon at. A plain function: nothing here needs

@@ -48,6 +48,16 @@
 #   rel_traces                   every file name under the user profiles and every
 #                                HKCU registry line that mentions Tunewell, but for the
 #                                simulated playback device's own
+#   rel_start_clean              what each test starts from: rel_require, a fresh simulated
+#                                playback device where one is built (50 steps at 25, for
+#                                the Tunewell it installs), rel_clean, and then the
+#                                traces: REL_TRACES_BEFORE
+#   rel_same_traces WHEN         the test fails unless rel_traces is REL_TRACES_BEFORE,
+#                                with the difference on standard error
+#   rel_installation_whole WHEN  the test fails unless the installed files, the entry in
+#                                Settings > Apps and the Start menu shortcut are there
+#   rel_installation_gone WHEN   the test fails unless the installation folder, the entry
+#                                and the shortcut are gone
 
 REL_UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tunewell'
 REL_RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -284,4 +294,38 @@ rel_traces() {
         iconv -f UTF-16LE -t UTF-8 "$export_file" | tr -d '\r' |
             awk '/^\[/ { key = $0 } tolower($0) ~ /tunewell/ { print key " " $0 }'
     } | grep -v -i -e 'FakeAudio' -e 'Software\\\\Wine\\\\AppDefaults' | sort
+}
+
+REL_TRACES_BEFORE=
+rel_start_clean() {
+    rel_require
+    if [ -f "$TW_FAKEAUDIOCTL" ]; then
+        fakeaudio_reset 50 25
+    fi
+    rel_clean
+    REL_TRACES_BEFORE=$(rel_traces)
+}
+
+rel_same_traces() { # WHEN
+    local traces
+    traces=$(rel_traces)
+    [ "$traces" = "$REL_TRACES_BEFORE" ] || {
+        diff <(echo "$REL_TRACES_BEFORE") <(echo "$traces") >&2 || true
+        fail "files or registry entries $1"
+    }
+}
+
+rel_installation_whole() { # WHEN
+    local file
+    for file in tunewell.exe TWHelp.chm uninstall.exe; do
+        assert_true "$file $1" -- test -f "$REL_INSTDIR/$file"
+    done
+    assert_true "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
+    assert_true "the Start menu shortcut $1" -- test -f "$REL_SHORTCUT"
+}
+
+rel_installation_gone() { # WHEN
+    assert_false "the installation folder $1" -- test -e "$REL_INSTDIR"
+    assert_false "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
+    assert_false "the Start menu shortcut $1" -- test -e "$REL_SHORTCUT"
 }

@@ -33,6 +33,7 @@
 // show (see Seam below), and goes only into the tests' installer.
 
 #include "framework/ComPtr.h"
+#include "framework/DllSearch.h"
 #include "framework/Handles.h"
 #include "installer/SetupRules.h"
 
@@ -112,20 +113,6 @@ std::wstring SystemMessage(DWORD error)
 }
 
 // --- the system's DLLs -------------------------------------------------------------
-
-// DLLs come from System32 only, never from the plug-in folder or the current
-// directory, where somebody may have put one of the same name. The imports of
-// this program are all known DLLs; the others are loaded by name below.
-void LimitDllSearchToSystem32()
-{
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
-                                         ::GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                                   : nullptr;
-    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        ::SetDllDirectoryW(L"");
-}
 
 template <typename Function>
 Function SystemFunction(const wchar_t* dll, const char* name)
@@ -761,7 +748,9 @@ int Run(const std::vector<std::wstring>& args)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    LimitDllSearchToSystem32();
+    // The imports of this program are all known DLLs, which never come from
+    // the plug-in folder; the others are loaded by name (SystemFunction).
+    fw::LimitDllSearchToSystem32();
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     std::vector<std::wstring> args;

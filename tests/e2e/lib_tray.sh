@@ -18,6 +18,25 @@
 #                                (VolumeStepUp, VolumeStepDown), at most one after the
 #                                release, and the popup is still up
 #   steps_made                   the steps from HOLD_BASE in either direction
+#   check_late_down_icon X Y     on a stand-in that reports a press only at its release
+#                                (late-down-taskbar, late-down-flyout), with real input on
+#                                its icon at (X, Y): a hover shows the popup, a left hold
+#                                steps up and a right hold down (hold_button), the
+#                                stand-in reported the press, a short click makes at most
+#                                one step, and a double-click opens the menu and at most
+#                                two steps
+# A stand-in taskbar (twprobe stand-in-taskbar, late-down-taskbar, late-down-flyout)
+#   standin_start LOG ARGS...    starts twprobe ARGS, its output in $TW_ART/LOG, and waits
+#                                for its window: STANDIN_PID, STANDIN_LOG (the full path),
+#                                STANDIN_HWND (the window that takes the icon's requests);
+#                                it is stopped when the test ends
+#   standin_stop                 closes it (WM_CLOSE), or ends it after 10 s
+#   tw_start_with_kept_icon      tw_start + tw_wait_windows with a stand-in that keeps the
+#                                icon it is given (late-down-taskbar, late-down-flyout):
+#                                waits for the add of the icon to the stand-in, checks that
+#                                none came to Wine's taskbar, and waits for the popup's
+#                                start-up hide: TW_TRAY_HWND, TASKBAR_ICONS (the icons in
+#                                Wine's taskbar, none of them the program's)
 # Other icons
 #   start_other_icons N          N icons of other programs, added before the program's,
 #                                taken away when the test ends
@@ -100,6 +119,76 @@ hold_button() { # BUTTON KIND
     assert_num "$(steps_made)" -le $((at_release + 1)) "steps after the release"
     assert_eq "$2 $(steps_made)" "$(step_log_kinds)" "the steps of the hold"
     assert_true "the popup up after the hold" -- popup_visible
+}
+
+# A taskbar that reports a press only at its release, as Windows 11's does:
+# the down and the up come back to back then, and the hold must start from
+# the press itself, which the program's low-level mouse hook sees while the
+# popup is up.
+check_late_down_icon() { # X Y
+    local menu
+    hover_icon "$1" "$2"
+    hold_button 1 VolumeStepUp
+    grep -q '^report WM_LBUTTONDOWN' "$STANDIN_LOG" || fail "the stand-in reported no press"
+    hold_button 3 VolumeStepDown
+
+    # A short click: at most the one step of a tick between press and release,
+    # then nothing, however long one waits.
+    HOLD_BASE=$(device_current)
+    mouse_click 1
+    wait_device_still 10
+    assert_num "$(steps_made)" -le 1 "steps from a short click"
+    hold_value 1.5 "$(device_current)" device_current
+
+    # A double-click opens the menu; its second press holds nothing.
+    wait_for 10 "the popup in the foreground" popup_foreground
+    x_focus_to TunewellForm
+    HOLD_BASE=$(device_current)
+    xdotool click --repeat 2 --delay 80 1
+    menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
+    assert_contains "pid $TW_WINPID" "$menu" "the menu's process"
+    key Escape
+    wait_for 10 "the menu to close on Escape" menu_closed
+    wait_device_still 10
+    assert_num "$(steps_made)" -le 2 "steps from a double-click"
+}
+
+# --- a stand-in taskbar -------------------------------------------------------
+
+STANDIN_PID=
+STANDIN_HWND=
+STANDIN_LOG=
+_TW_STANDIN_AT_EXIT=0
+
+standin_start() { # LOG ARGS...
+    helper_start "$@"
+    STANDIN_PID=$HELPER_PID
+    STANDIN_LOG=$HELPER_LOG
+    helper_wait "$STANDIN_LOG" 'hwnd 0x[0-9A-Fa-f]+.*' 30
+    STANDIN_HWND=$(awk '$1 == "hwnd" { print $2; exit }' "$STANDIN_LOG")
+    [ "$_TW_STANDIN_AT_EXIT" = 1 ] || at_exit standin_stop
+    _TW_STANDIN_AT_EXIT=1
+}
+
+standin_stop() {
+    [ -n "$STANDIN_PID" ] || return 0
+    probe post "$STANDIN_HWND" WM_CLOSE 0 0 >/dev/null
+    bench_wait_exit "$STANDIN_PID" 10 || bench_kill "$STANDIN_PID"
+    STANDIN_PID=
+}
+
+# Started with the stand-in in front of Wine's taskbar, the program hands its
+# icon to the stand-in alone.
+TASKBAR_ICONS=
+tw_start_with_kept_icon() {
+    TASKBAR_ICONS=$(tray_icon_count) || fail "the notification area cannot be read"
+    tw_start
+    tw_wait_windows 60
+    TW_TRAY_HWND=$(probe find TunewellTrayIcon --pid "$TW_WINPID") ||
+        fail "the program has no window for its icon"
+    helper_wait "$STANDIN_LOG" "notify add $TW_TRAY_HWND 1" 30
+    assert_eq "$TASKBAR_ICONS" "$(tray_icon_count)" "icons in Wine's taskbar"
+    wait_for 20 "the popup hidden after start-up" popup_hidden
 }
 
 # --- icons of other programs --------------------------------------------------

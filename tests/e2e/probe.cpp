@@ -168,6 +168,7 @@
 
 #include "tests/kit/HeldInput.h"
 #include "tests/support/StartMark.h"
+#include "tests/support/Utf8.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -190,16 +191,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Output
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                        nullptr, nullptr);
-    return out;
-}
+using twtest::Utf8;
 
 std::string Escaped(const std::wstring& text)
 {
@@ -1259,6 +1251,8 @@ UINT Seconds(const Options& options, size_t index, UINT fallback)
     return static_cast<UINT>(seconds);
 }
 
+// The thread's messages until its window procedures end it: each ends it at
+// the timer set here, SECONDS on, or once its window is closed.
 void RunLoop(HWND hwnd, UINT seconds)
 {
     SetTimer(hwnd, 1, seconds * 1000u, nullptr);
@@ -1422,12 +1416,7 @@ int StandInTaskbarCommand(const Options& options)
         return 1;
     }
     Line("hwnd %s", Hex(hwnd).c_str());
-    SetTimer(hwnd, 1, Seconds(options, 1, 600) * 1000u, nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunLoop(hwnd, Seconds(options, 1, 600));
     return 0;
 }
 
@@ -1552,63 +1541,65 @@ LRESULT CALLBACK LateDownTaskbarProc(HWND hwnd, UINT message, WPARAM wparam, LPA
     }
 }
 
-int LateDownTaskbarCommand(const Options& options)
+// The class of a late-down stand-in's windows, registered under `name`.
+void RegisterLateDownClass(const wchar_t* name)
 {
-    long long left = 0, top = 0;
-    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), left) ||
-        !ParseNumber(options.positional[1].c_str(), top))
-        return Usage();
     WNDCLASSW windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = LateDownTaskbarProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = L"Shell_TrayWnd";
+    windowClass.lpszClassName = name;
     RegisterClassW(&windowClass);
+}
+
+// The stand-in's place, L T, from the first two arguments.
+bool ParseCorner(const Options& options, int& left, int& top)
+{
+    long long l = 0, t = 0;
+    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), l) ||
+        !ParseNumber(options.positional[1].c_str(), t))
+        return false;
+    left = static_cast<int>(l);
+    top = static_cast<int>(t);
+    return true;
+}
+
+int LateDownTaskbarCommand(const Options& options)
+{
+    int left = 0, top = 0;
+    if (!ParseCorner(options, left, top)) return Usage();
+    RegisterLateDownClass(L"Shell_TrayWnd");
     HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
                                 L"Shell_TrayWnd", kStandInTaskbarText, WS_POPUP | WS_VISIBLE,
-                                static_cast<int>(left), static_cast<int>(top), 24, 24, nullptr,
-                                nullptr, windowClass.hInstance, nullptr);
+                                left, top, 24, 24, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
     if (!hwnd) {
         Line("failed %lu", GetLastError());
         return 1;
     }
     g_lateDownShown = hwnd;
     Line("hwnd %s", Hex(hwnd).c_str());
-    SetTimer(hwnd, 1, Seconds(options, 2, 600) * 1000u, nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunLoop(hwnd, Seconds(options, 2, 600));
     return 0;
 }
 
 int LateDownFlyoutCommand(const Options& options)
 {
-    long long left = 0, top = 0;
-    if (options.positional.size() < 2 || !ParseNumber(options.positional[0].c_str(), left) ||
-        !ParseNumber(options.positional[1].c_str(), top))
-        return Usage();
+    int left = 0, top = 0;
+    if (!ParseCorner(options, left, top)) return Usage();
     const bool hidden = options.positional.size() > 3 && options.positional[3] == L"hidden";
-    WNDCLASSW windowClass{};
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = LateDownTaskbarProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = L"TopLevelWindowForOverflowXamlIsland";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"Shell_TrayWnd";
-    RegisterClassW(&windowClass);
+    RegisterLateDownClass(L"TopLevelWindowForOverflowXamlIsland");
+    RegisterLateDownClass(L"Shell_TrayWnd");
     // Hidden and top-most: Shell_NotifyIconW finds it before Wine's taskbar,
     // and it is no place where an icon shows.
     HWND requests = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd",
                                     kStandInTaskbarText, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    windowClass.hInstance, nullptr);
+                                    GetModuleHandleW(nullptr), nullptr);
     HWND flyout = CreateWindowExW(
         WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"TopLevelWindowForOverflowXamlIsland",
-        L"TwProbeStandInFlyout", WS_POPUP | (hidden ? 0 : WS_VISIBLE), static_cast<int>(left),
-        static_cast<int>(top), 24, 24, nullptr, nullptr, windowClass.hInstance, nullptr);
+        L"TwProbeStandInFlyout", WS_POPUP | (hidden ? 0 : WS_VISIBLE), left, top, 24, 24, nullptr,
+        nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!requests || !flyout) {
         Line("failed %lu", GetLastError());
         return 1;
@@ -1617,12 +1608,7 @@ int LateDownFlyoutCommand(const Options& options)
     Line("hwnd %s", Hex(requests).c_str());
     Line("flyout %s", Hex(flyout).c_str());
     if (hidden) SetTimer(flyout, kPollTimer, 10, nullptr);
-    SetTimer(requests, 1, Seconds(options, 2, 600) * 1000u, nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunLoop(requests, Seconds(options, 2, 600));
     return 0;
 }
 
@@ -1798,12 +1784,7 @@ int MouseWindowCommand(const Options& options)
                                 static_cast<int>(box[2]), static_cast<int>(box[3]), nullptr,
                                 nullptr, windowClass.hInstance, nullptr);
     Line("hwnd %s", Hex(hwnd).c_str());
-    SetTimer(hwnd, 1, Seconds(options, 4, 600) * 1000u, nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    RunLoop(hwnd, Seconds(options, 4, 600));
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
     return 0;
 }

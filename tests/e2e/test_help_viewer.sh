@@ -9,11 +9,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
-if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio_reset 50 25
-fi
-rel_clean
+rel_start_clean
 rel_install || fail "the silent installation failed"
 installed_help=$REL_INSTDIR/TWHelp.chm
 

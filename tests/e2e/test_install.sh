@@ -11,12 +11,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
-if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio_reset 50 25
-fi
-rel_clean
-traces_before=$(rel_traces)
+rel_start_clean
 icons_before=$(tray_icon_count)
 assert_match '[0-9]+' "$icons_before" "icons in the notification area"
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes before the installation"
@@ -45,13 +40,10 @@ wait_running_with_icon() {
 
 rel_install || fail "the silent installation failed"
 installed_exe=$REL_INSTDIR/tunewell.exe
-for file in tunewell.exe TWHelp.chm uninstall.exe; do
-    assert_true "$file installed" -- test -f "$REL_INSTDIR/$file"
-done
+rel_installation_whole "after the first installation"
 assert_true "the installed program is the built one" -- cmp -s "$TW_EXE" "$installed_exe"
 assert_true "the installed help is the built one" -- \
     cmp -s "$(dirname "$TW_EXE")/TWHelp.chm" "$REL_INSTDIR/TWHelp.chm"
-assert_true "Start menu shortcut" -- test -f "$REL_SHORTCUT"
 # A shortcut stores its target's path (in the code page and in UTF-16).
 target_pattern=$(printf '%s' "$REL_INSTDIR_WIN\\tunewell.exe" | sed 's/[][\\.*^$]/\\&/g')
 grep -a -i -q -e "$target_pattern" <(cat "$REL_SHORTCUT"; iconv -f UTF-16LE -t UTF-8 -c "$REL_SHORTCUT") ||
@@ -129,12 +121,6 @@ assert_eq 0 "$TW_EXIT_CODE" "Tunewell's exit code when the uninstaller closed it
 assert_eq "" "$(rel_tunewell_pids)" "Tunewell processes after the removal"
 wait_value 60 "$icons_before" tray_icon_count
 
-assert_false "installation folder after the removal" -- test -e "$REL_INSTDIR"
-assert_false "Start menu shortcut after the removal" -- test -e "$REL_SHORTCUT"
-assert_false "uninstall entry after the removal" -- rel_key_exists "$REL_UNINSTALL_KEY"
+rel_installation_gone "after the removal"
 assert_false "sign-in entry after the removal" -- reg_value "$REL_RUN_KEY" Tunewell
-traces_after=$(rel_traces)
-if [ "$traces_after" != "$traces_before" ]; then
-    diff <(echo "$traces_before") <(echo "$traces_after") >&2 || true
-    fail "the removal left files or registry entries behind"
-fi
+rel_same_traces "left behind by the removal"

@@ -14,12 +14,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
-if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio_reset 50 25
-fi
-rel_clean
-traces_before=$(rel_traces)
+rel_start_clean
 icons_before=$(tray_icon_count)
 built_help=$(dirname "$TW_EXE")/TWHelp.chm
 installed_exe=$REL_INSTDIR/tunewell.exe
@@ -38,21 +33,6 @@ open_help() {
     echo "$viewer"
 }
 
-installation_whole() { # WHEN
-    local file
-    for file in tunewell.exe TWHelp.chm uninstall.exe; do
-        assert_true "$file $1" -- test -f "$REL_INSTDIR/$file"
-    done
-    assert_true "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
-    assert_true "the Start menu shortcut $1" -- test -f "$REL_SHORTCUT"
-}
-
-installation_gone() { # WHEN
-    assert_false "the installation folder $1" -- test -e "$REL_INSTDIR"
-    assert_false "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
-    assert_false "the Start menu shortcut $1" -- test -e "$REL_SHORTCUT"
-}
-
 # --- the help viewer --------------------------------------------------------------
 
 rel_install || fail "the first installation failed"
@@ -68,7 +48,7 @@ assert_true "the help viewer closed" -- probe gone "$viewer" --wait 10
 viewer=$(open_help) || exit 1
 rel_uninstall 90
 assert_true "the help viewer closed by the removal" -- probe gone "$viewer" --wait 10
-installation_gone "after the removal with the help open"
+rel_installation_gone "after the removal with the help open"
 
 # --- a Tunewell that does not answer -------------------------------------------------
 
@@ -105,7 +85,7 @@ rel_uninstall_waiting || code=$?
 assert_eq 0 "$code" "the waiting removal's exit code with a Tunewell that does not answer"
 tw_wait_exit 30 || fail "the removal left the stopped Tunewell in place"
 assert_ne 0 "$TW_EXIT_CODE" "the exit code of the stopped Tunewell (ended, not closed)"
-installation_gone "after the waiting removal"
+rel_installation_gone "after the waiting removal"
 
 # --- a program that keeps the help file ---------------------------------------------------
 
@@ -114,16 +94,12 @@ rel_hold "$installed_help"
 code=0
 rel_uninstall_waiting || code=$?
 assert_eq 4 "$code" "the waiting removal's exit code while another program keeps the help file"
-installation_whole "after a removal that could not remove the help file"
+rel_installation_whole "after a removal that could not remove the help file"
 assert_true "the program that keeps the help file, left alone" -- probe info "$HOLD_HWND"
 helper_stop "$HELPER_PID"
 code=0
 rel_uninstall_waiting || code=$?
 assert_eq 0 "$code" "the waiting removal's exit code once nothing holds the help file"
-installation_gone "after the waiting removal"
+rel_installation_gone "after the waiting removal"
 
-traces_after=$(rel_traces)
-if [ "$traces_after" != "$traces_before" ]; then
-    diff <(echo "$traces_before") <(echo "$traces_after") >&2 || true
-    fail "the removals left files or registry entries behind"
-fi
+rel_same_traces "left behind by the removals"

@@ -12,29 +12,11 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
-rel_clean
-traces_before=$(rel_traces)
+rel_start_clean
 
 nothing_installed() { # WHEN
-    assert_false "the default installation folder $1" -- test -e "$REL_INSTDIR"
-    assert_false "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
-    assert_false "the Start menu shortcut $1" -- test -e "$REL_SHORTCUT"
-    local traces
-    traces=$(rel_traces)
-    [ "$traces" = "$traces_before" ] || {
-        diff <(echo "$traces_before") <(echo "$traces") >&2 || true
-        fail "files or registry entries $1"
-    }
-}
-
-installation_whole() { # WHEN
-    local file
-    for file in tunewell.exe TWHelp.chm uninstall.exe; do
-        assert_true "$file $1" -- test -f "$REL_INSTDIR/$file"
-    done
-    assert_true "the entry in Settings > Apps $1" -- rel_key_exists "$REL_UNINSTALL_KEY"
-    assert_true "the Start menu shortcut $1" -- test -f "$REL_SHORTCUT"
+    rel_installation_gone "$1"
+    rel_same_traces "$1"
 }
 
 # --- /D= that names no usable folder -----------------------------------------------
@@ -85,7 +67,7 @@ rel_hold "$REL_INSTDIR/tunewell.exe"
 code=0
 rel_install || code=$?
 assert_eq 2 "$code" "the exit code of an update that cannot write the program"
-installation_whole "after an update that could not write the program"
+rel_installation_whole "after an update that could not write the program"
 
 # --- a file that cannot be removed ------------------------------------------------------
 
@@ -93,7 +75,7 @@ installation_whole "after an update that could not write the program"
 code=0
 rel_uninstall_waiting || code=$?
 assert_eq 2 "$code" "the waiting removal's exit code when the program cannot be removed"
-installation_whole "after a removal that could not remove the program"
+rel_installation_whole "after a removal that could not remove the program"
 helper_stop "$HELPER_PID"
 code=0
 rel_uninstall_waiting || code=$?

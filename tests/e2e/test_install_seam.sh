@@ -15,13 +15,8 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
 rel_require_seam
-if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio_reset 50 25
-fi
-rel_clean
-traces_before=$(rel_traces)
+rel_start_clean
 icons_before=$(tray_icon_count)
 built_help=$(dirname "$TW_EXE")/TWHelp.chm
 installed_help=$REL_INSTDIR/TWHelp.chm
@@ -36,21 +31,12 @@ seam_setup() {
     )
 }
 
-nothing_installed() { # WHEN
-    local traces
-    traces=$(rel_traces)
-    [ "$traces" = "$traces_before" ] || {
-        diff <(echo "$traces_before") <(echo "$traces") >&2 || true
-        fail "files or registry entries $1"
-    }
-}
-
 # --- elevated as another account --------------------------------------------------
 
 code=0
 seam_setup elevated-other /S || code=$?
 assert_eq 5 "$code" "the exit code of a silent installation elevated as another account"
-nothing_installed "after a silent installation elevated as another account"
+rel_same_traces "after a silent installation elevated as another account"
 
 export TUNEWELL_SEAM_TOKEN=elevated-other
 rel_setup_start "$REL_SEAM_SETUP"
@@ -68,7 +54,7 @@ mouse_move $(((l + r) / 2)) $((t + 10))
 key Return
 rel_setup_wait 60
 assert_eq 1 "$REL_SETUP_CODE" "the exit code when the user keeps the default answer"
-nothing_installed "after the question about the account"
+rel_same_traces "after the question about the account"
 
 # Installed by the tests' installer, so that its uninstaller reads the stand-ins too.
 rel_setup "$REL_SEAM_SETUP" /S || fail "the installation failed"
@@ -78,10 +64,7 @@ code=0
     rel_uninstall_waiting
 ) || code=$?
 assert_eq 5 "$code" "the exit code of a silent removal elevated as another account"
-for file in tunewell.exe TWHelp.chm uninstall.exe; do
-    assert_true "$file after a refused removal" -- test -f "$REL_INSTDIR/$file"
-done
-assert_true "the entry in Settings > Apps after a refused removal" -- rel_key_exists "$REL_UNINSTALL_KEY"
+rel_installation_whole "after a refused removal"
 
 # --- how Tunewell is started ----------------------------------------------------------
 
@@ -120,4 +103,4 @@ assert_true "the bystander's window kept" -- probe info "$bystander"
 assert_true "the help file replaced" -- cmp -s "$built_help" "$installed_help"
 
 rel_uninstall 90
-nothing_installed "after the removal"
+rel_same_traces "after the removal"

@@ -12,12 +12,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../installer/e2e.sh
 source "$TW_SOURCE_DIR/installer/e2e.sh"
 
-rel_require
-if [ -f "$TW_FAKEAUDIOCTL" ]; then
-    fakeaudio_reset 50 25
-fi
-rel_clean
-traces_before=$(rel_traces)
+rel_start_clean
 
 # Somewhere else to move the installation to, and back.
 moved_win="${REL_INSTDIR_WIN%\\*}\\TunewellMoved"
@@ -117,8 +112,4 @@ EOF
 rel_uninstall 90
 assert_eq - "$(sign_in_entry)" "the sign-in entry after the removal"
 assert_eq - "$(settings_record)" "what Settings recorded after the removal"
-traces_after=$(rel_traces)
-if [ "$traces_after" != "$traces_before" ]; then
-    diff <(echo "$traces_before") <(echo "$traces_after") >&2 || true
-    fail "the removal left files or registry entries behind"
-fi
+rel_same_traces "left behind by the removal"

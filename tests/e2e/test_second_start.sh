@@ -35,24 +35,6 @@ SECOND_LIMIT=3
 
 # --- this test's helpers --------------------------------------------------------
 
-STANDIN_PID=
-STANDIN_HWND=
-STANDIN_LOG=
-standin_start() {
-    helper_start stand-in.log stand-in-taskbar pass 900
-    STANDIN_LOG=$HELPER_LOG
-    STANDIN_PID=$HELPER_PID
-    helper_wait "$STANDIN_LOG" 'hwnd 0x[0-9A-Fa-f]+.*' 30
-    STANDIN_HWND=$(awk '$1 == "hwnd" { print $2; exit }' "$STANDIN_LOG")
-}
-standin_stop() {
-    [ -n "$STANDIN_PID" ] || return 0
-    probe post "$STANDIN_HWND" WM_CLOSE 0 0 >/dev/null
-    bench_wait_exit "$STANDIN_PID" 10 || bench_kill "$STANDIN_PID"
-    STANDIN_PID=
-}
-at_exit standin_stop
-
 # The requests the stand-in has passed on: "add", "modify", ... one a line.
 standin_requests() { awk '$1 == "notify" { print $2 }' "$STANDIN_LOG"; }
 standin_request_count() { standin_requests | wc -l; }
@@ -93,7 +75,7 @@ second_start() { # WHAT
 
 tw_start_with_icon
 icons=$(tray_icon_count)
-standin_start
+standin_start stand-in.log stand-in-taskbar pass 900
 calls=$(device_field calls)
 [ -n "$calls" ] || fail "the device's call count cannot be read"
 
@@ -146,7 +128,7 @@ wait_value 10 $((icons - 1)) tray_icon_count
 # --- two started at once --------------------------------------------------------
 
 standin_stop
-standin_start
+standin_start stand-in.log stand-in-taskbar pass 900
 BENCH_LAUNCH_LOG=$TW_ART/program-a.log BENCH_LAUNCH_CWD=$TW_ART bench_launch "$TW_EXE"
 first_pid=$BENCH_LAUNCHED_PID
 BENCH_LAUNCH_LOG=$TW_ART/program-b.log BENCH_LAUNCH_CWD=$TW_ART bench_launch "$TW_EXE"

@@ -25,56 +25,14 @@ fakeaudio_reset 400 200
 
 BAR_L=600
 BAR_T=560
-helper_start late-down-taskbar.log late-down-taskbar "$BAR_L" "$BAR_T" 900
-BAR_PID=$HELPER_PID
-BAR_LOG=$HELPER_LOG
-helper_wait "$BAR_LOG" 'hwnd 0x[0-9A-Fa-f]+.*' 30
-BAR_HWND=$(awk '$1 == "hwnd" { print $2; exit }' "$BAR_LOG")
-bar_stop() {
-    [ -n "$BAR_PID" ] || return 0
-    probe post "$BAR_HWND" WM_CLOSE 0 0 >/dev/null
-    bench_wait_exit "$BAR_PID" 10 || bench_kill "$BAR_PID"
-    BAR_PID=
-}
-at_exit bar_stop
-
-icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
-tw_start
-tw_wait_windows 60
-TW_TRAY_HWND=$(probe find TunewellTrayIcon --pid "$TW_WINPID") ||
-    fail "the program has no window for its icon"
-helper_wait "$BAR_LOG" "notify add $TW_TRAY_HWND 1" 30
-assert_eq "$icons_before" "$(tray_icon_count)" "icons in Wine's taskbar"
-wait_for 20 "the popup hidden after start-up" popup_hidden
+standin_start late-down-taskbar.log late-down-taskbar "$BAR_L" "$BAR_T" 900
+tw_start_with_kept_icon
 x=$((BAR_L + 12))
 y=$((BAR_T + 12))
 
 # --- the late-down taskbar ------------------------------------------------------
 
-hover_icon "$x" "$y"
-hold_button 1 VolumeStepUp
-grep -q '^report WM_LBUTTONDOWN' "$BAR_LOG" || fail "the stand-in reported no press"
-hold_button 3 VolumeStepDown
-
-# A short click: at most the one step of a tick between press and release,
-# then nothing, however long one waits.
-HOLD_BASE=$(device_current)
-mouse_click 1
-wait_device_still 10
-assert_num "$(steps_made)" -le 1 "steps from a short click"
-hold_value 1.5 "$(device_current)" device_current
-
-# A double-click still opens the menu; its second press holds nothing.
-wait_for 10 "the popup in the foreground" popup_foreground
-x_focus_to TunewellForm
-HOLD_BASE=$(device_current)
-xdotool click --repeat 2 --delay 80 1
-menu=$(probe menu --wait 10) || fail "no menu after a double-click on the icon"
-assert_contains "pid $TW_WINPID" "$menu" "the menu's process"
-key Escape
-wait_for 10 "the menu to close on Escape" menu_closed
-wait_device_still 10
-assert_num "$(steps_made)" -le 2 "steps from a double-click"
+check_late_down_icon "$x" "$y"
 
 # --- a step that takes 1.5 s, and another program's mouse -----------------------
 
@@ -117,10 +75,10 @@ helper_stop "$MOUSE_PID"
 
 # --- Wine's own taskbar: the down at the press ----------------------------------
 
-bar_stop
+standin_stop
 probe broadcast-taskbarcreated "$TW_WINPID" >/dev/null || fail "TaskbarCreated not posted"
-wait_value 30 $((icons_before + 1)) tray_icon_count
-read -r ICON_L ICON_T ICON_R ICON_B < <(tray_icon_rect "$icons_before")
+wait_value 30 $((TASKBAR_ICONS + 1)) tray_icon_count
+read -r ICON_L ICON_T ICON_R ICON_B < <(tray_icon_rect "$TASKBAR_ICONS")
 note "the icon is at $ICON_L $ICON_T $ICON_R $ICON_B in Wine's taskbar"
 hover_icon $((ICON_L + 2)) $((ICON_T + 9))
 hold_button 1 VolumeStepUp

@@ -22,23 +22,6 @@ fakeaudio_reset 51 25
 
 # --- this test's helpers --------------------------------------------------------
 
-STANDIN_PID=
-STANDIN_HWND=
-STANDIN_LOG=
-standin_start() { # refuse|land
-    helper_start "stand-in-$1.log" stand-in-taskbar "$1" 600
-    STANDIN_LOG=$HELPER_LOG
-    STANDIN_PID=$HELPER_PID
-    helper_wait "$STANDIN_LOG" 'hwnd 0x[0-9A-Fa-f]+.*' 30
-    STANDIN_HWND=$(awk '$1 == "hwnd" { print $2; exit }' "$STANDIN_LOG")
-}
-standin_stop() {
-    [ -n "$STANDIN_PID" ] || return 0
-    probe post "$STANDIN_HWND" WM_CLOSE 0 0 >/dev/null
-    bench_wait_exit "$STANDIN_PID" 10 || bench_kill "$STANDIN_PID"
-    STANDIN_PID=
-}
-at_exit standin_stop
 # The requests the stand-in had: "add 0", "modify 1", ... one a line.
 standin_requests() { awk '$1 == "notify" { print $2, $3 }' "$STANDIN_LOG"; }
 standin_request_count() { standin_requests | wc -l; }
@@ -61,7 +44,7 @@ icons_before=$(tray_icon_count) || fail "the notification area cannot be read"
 
 # --- a taskbar that is not there yet -----------------------------------------
 
-standin_start refuse
+standin_start stand-in-refuse.log stand-in-taskbar refuse 600
 tw_start
 tw_wait_windows 60
 probe find TunewellTrayIcon --pid "$TW_WINPID" >/dev/null || fail "the program has no window for its icon"
@@ -110,7 +93,7 @@ wait_value 10 "$icons_before" tray_icon_count
 
 # --- a busy taskbar that takes the add but answers it with failure ---------
 
-standin_start land
+standin_start stand-in-land.log stand-in-taskbar land 600
 tw_start_with_icon
 wait_for 30 "the try that finds the icon" _standin_requests_at_least 2
 # Nothing after the modify that found it: the tries stopped.

@@ -3,6 +3,7 @@
 #include "audio/CoreAudioIds.h"
 #include "framework/ComPtr.h"
 #include "tests/fakeaudio/KernelHandles.h"
+#include "tests/support/Utf8.h"
 
 #include <endpointvolume.h>
 #include <mmdeviceapi.h>
@@ -19,6 +20,8 @@ namespace {
 
 using fakeaudio::OwnedHandle;
 using fakeaudio::OwnedKey;
+using twtest::Utf8;
+using twtest::Wide;
 
 constexpr wchar_t FolderName[] = L"TunewellTestKit";
 constexpr wchar_t CopyName[] = L"twrun.exe";
@@ -73,28 +76,6 @@ HRESULT OpenById(const std::wstring& id, fw::ComPtr<IAudioEndpointVolume>& volum
     if (SUCCEEDED(result))
         result = OpenVolume(device.get(), volume);
     return result;
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr,
-                          nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size);
-    return out;
 }
 
 std::wstring LocalAppData()
@@ -232,13 +213,6 @@ bool UndoStore::HasRecord() const
 bool UndoStore::Read(SoundRecord& sound) const
 {
     return HasRecord() && ParseRecord(Wide(ReadSmallFile(record_)), sound);
-}
-
-bool UndoStore::RunOnceEntryExists() const
-{
-    const OwnedKey key = OpenRunOnce(KEY_QUERY_VALUE, false);
-    return key && ::RegQueryValueExW(key.get(), RunOnceValueName, nullptr, nullptr, nullptr, nullptr) ==
-                      ERROR_SUCCESS;
 }
 
 bool UndoStore::Write(const SoundRecord& sound, const std::wstring& runner, std::wstring& why)

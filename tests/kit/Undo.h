@@ -35,7 +35,6 @@ public:
     bool HasRecord() const;
     // False when there is none or it cannot be read as one.
     bool Read(SoundRecord& sound) const;
-    bool RunOnceEntryExists() const;
 
     // The record (flushed to the disk), `runner` copied beside it, then the
     // RunOnce entry. On failure, whatever was written is removed again and

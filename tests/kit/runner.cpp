@@ -23,6 +23,7 @@
 #include "tests/kit/HeldInput.h"
 #include "tests/kit/KitReport.h"
 #include "tests/kit/Undo.h"
+#include "tests/support/Utf8.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -37,6 +38,8 @@
 namespace {
 
 using fakeaudio::OwnedHandle;
+using twtest::Utf8;
+using twtest::Wide;
 
 constexpr DWORD DefaultTimeoutSeconds = 600;
 constexpr wchar_t RunMutexName[] = L"Global\\TunewellTestKitRun";
@@ -44,28 +47,6 @@ constexpr wchar_t WindowClass[] = L"TunewellTestKitRunner";
 constexpr DWORD StatusControlCExit = 0xC000013A;
 
 enum Exit : int { AllPassed = 0, SomeFailed = 1, NotRun = 2, Interrupted = 3 };
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr,
-                          nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size);
-    return out;
-}
 
 // One line to the console (as wide text, so any path shows) or, redirected, as UTF-8.
 void Say(const std::wstring& line)

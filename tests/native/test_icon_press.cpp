@@ -18,7 +18,8 @@ using fw::PressHold;
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kFalse = 1; // S_FALSE
 constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
-constexpr std::int32_t kNotImpl = fw::kResultNotImplemented;
+// E_NOTIMPL, the answer of a shell that cannot tell where its icons are (Wine).
+constexpr std::int32_t kNotImpl = static_cast<std::int32_t>(0x80004001u);
 
 // A 1920 x 1080 screen with a 48-pixel taskbar at the bottom and a second
 // one on a monitor to the left, at 150 % (the hook's physical pixels).

@@ -201,6 +201,15 @@ constexpr fw::WheelZone kHoverZone{{kCursorX, kCursorY}, 300};
 // that are not about the zone.
 constexpr fw::WheelZone kWideZone{{kCursorX, kCursorY}, 200 * 200};
 
+// Each press on the icon's place that the form tells, as "BUTTON X,Y".
+void RecordPresses(fw::TForm& form, std::vector<std::string>& presses)
+{
+    form.OnIconPress = [&presses](fw::TObject*, std::uint8_t button, int x, int y) {
+        presses.push_back(std::to_string(button) + " " + std::to_string(x) + "," +
+                          std::to_string(y));
+    };
+}
+
 TEST_F(FormInput, ShownFormTakesEachVerticalNotchWithinItsZoneAndNoneBeyond)
 {
     auto* form = app->CreateForm<fw::TForm>();
@@ -446,10 +455,7 @@ TEST_F(FormInput, PressOnTheIconsPlaceIsToldAndGoesOn)
     UnderCursorWindow under(500, 300, 200, 200);
     ASSERT_TRUE(PlaceCursor(kCursorX, kCursorY)) << "the cursor did not stay at 600,400";
     std::vector<std::string> presses;
-    form->OnIconPress = [&](fw::TObject*, std::uint8_t button, int x, int y) {
-        presses.push_back(std::to_string(button) + " " + std::to_string(x) + "," +
-                          std::to_string(y));
-    };
+    RecordPresses(*form, presses);
     int downs = 0;
     auto* events = fw::TComponent::Create<fw::TApplicationEvents>(app.get());
     events->OnMessage = [&](MSG& msg, bool&) {
@@ -528,10 +534,7 @@ TEST_F(FormInput, HookTellsPressesAndFlagsAsTheUserSwappedTheButtons)
     UnderCursorWindow under(500, 300, 200, 200);
     ASSERT_TRUE(PlaceCursor(kCursorX, kCursorY)) << "the cursor did not stay at 600,400";
     std::vector<std::string> presses;
-    form->OnIconPress = [&](fw::TObject*, std::uint8_t button, int x, int y) {
-        presses.push_back(std::to_string(button) + " " + std::to_string(x) + "," +
-                          std::to_string(y));
-    };
+    RecordPresses(*form, presses);
     SwappedButtons leftHanded;
     form->ShowTakingWheel(kWideZone, {fw::IconAreaKind::MovePoint, {600, 400, 601, 401}});
     ASSERT_TRUE(form->TakesWheel());

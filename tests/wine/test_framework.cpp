@@ -529,11 +529,10 @@ protected:
     void Paint() override {}
 };
 
-TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDelays)
+// Puts the form at (200, 200) and fills it with a 60 x 100 image that shows
+// a two-line hint of its own.
+fw::TImage* FillWithHintedImage(fw::TForm* form)
 {
-    app->HintPause = 500;
-    app->HintHidePause = 10000;
-    auto* form = app->CreateForm<fw::TForm>();
     form->SetBounds(200, 200, 60, 100);
     auto* image = fw::TComponent::Create<fw::TImage>(form);
     image->SetParent(form);
@@ -541,16 +540,31 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
     image->ParentShowHint = false;
     image->ShowHint = true;
     image->Hint = L"Tunewell\r\nsecond line";
+    return image;
+}
+
+// Whether the cursor is at (x, y) within 5 s of the move.
+bool MoveCursorTo(int x, int y)
+{
+    ::SetCursorPos(x, y);
+    return PumpUntil([x, y] {
+        POINT p{};
+        return ::GetCursorPos(&p) && p.x == x && p.y == y;
+    }, 5000);
+}
+
+TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDelays)
+{
+    app->HintPause = 500;
+    app->HintHidePause = 10000;
+    auto* form = app->CreateForm<fw::TForm>();
+    auto* image = FillWithHintedImage(form);
     // A control over the lower part, with no hint of its own.
     auto* cover = fw::TComponent::Create<PlainControl>(form);
     cover->SetParent(form);
     cover->SetBounds(0, 30, 60, 70);
     // The mouse away from the form, wherever an earlier test left it.
-    ::SetCursorPos(20, 20);
-    ASSERT_TRUE(PumpUntil([] {
-        POINT p{};
-        return ::GetCursorPos(&p) && p.x == 20 && p.y == 20;
-    }, 5000));
+    ASSERT_TRUE(MoveCursorTo(20, 20));
     form->Show();
     PumpFor(100);
     EXPECT_EQ(FindTooltipOf(form->Handle()), nullptr)
@@ -589,22 +603,12 @@ TEST_F(Framework, HintShowsOverTheUncoveredPartOfItsControlWithTheApplicationsDe
 TEST_F(Framework, HintsMaximumWidthGrowsWithTheWindowsScale)
 {
     auto* form = app->CreateForm<fw::TForm>();
-    form->SetBounds(200, 200, 60, 100);
-    auto* image = fw::TComponent::Create<fw::TImage>(form);
-    image->SetParent(form);
-    image->SetBounds(0, 0, 60, 100);
-    image->ParentShowHint = false;
-    image->ShowHint = true;
-    image->Hint = L"Tunewell\r\nsecond line";
+    FillWithHintedImage(form);
     form->Show();
     // The hint window is made anew at the first mouse move after a change of
     // scale: the pointer comes onto the form from outside each time.
     auto maxWidthAfterAMove = [&] {
-        ::SetCursorPos(20, 20);
-        PumpUntil([] {
-            POINT p{};
-            return ::GetCursorPos(&p) && p.x == 20 && p.y == 20;
-        }, 5000);
+        MoveCursorTo(20, 20);
         ::SetCursorPos(210, 210);
         HWND tip = nullptr;
         PumpUntil([&] { return (tip = FindTooltipOf(form->Handle())) != nullptr; }, 5000);
