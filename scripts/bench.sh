@@ -139,6 +139,20 @@ ticks_per_second=$(getconf CLK_TCK)
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
     if (NR == 0) { print "-"; exit }
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The 1-minute load average before and after each part of the run, printed as
+# it is taken and all together at the end: a figure says little without the
+# load it was measured under.
+loads=()
+load_mark() { # WHEN
+    local load
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    say "  load $load $1"
+    loads+=("$1 $load")
+}
+load_summary() {
+    local IFS=';'
+    echo "    1-minute load average:${loads[*]/#/ }"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # Starts a program through the stopwatch: START_WINPID, START_PID (Unix),
@@ -228,6 +242,7 @@ declare -A shown_class=([tw]=TTunewellForm [fl]=TunewellFloorPlain)
 latency_runs() {
     local run n order out icon line
     say "from the icon to the window painted: $shows shows of each program's window in each of $runs runs"
+    load_mark "before the shows"
     for run in $(seq 1 "$runs"); do
         order=(tw fl)
         [ $((run % 2)) = 1 ] || order=(fl tw)
@@ -248,6 +263,7 @@ latency_runs() {
         done
         say "$line"
     done
+    load_mark "after the shows"
 }
 latency_rows() {
     local t f
@@ -266,6 +282,7 @@ if [ "$only" = latency ]; then
     latency_runs
     heading "medians of $((runs * shows)) shows each ($runs runs of $shows)"
     latency_rows
+    load_summary
     exit 0
 fi
 
@@ -276,6 +293,7 @@ for n in "${names[@]}"; do add "size_$n" "$(stat -c %s "${file[$n]}")"; done
 # --- start-up ------------------------------------------------------------------
 
 say "start-up: $starts starts of each program, taking turns"
+load_mark "before the start-ups"
 for i in $(seq 1 "$starts"); do
     line="  start $i (ms until the windows exist / until waiting for input):"
     for n in "${names[@]}"; do
@@ -288,6 +306,7 @@ for i in $(seq 1 "$starts"); do
     done
     say "$line"
 done
+load_mark "after the start-ups"
 
 # --- runs ----------------------------------------------------------------------
 
@@ -306,6 +325,7 @@ minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
 
 for run in $(seq 1 "$runs"); do
     say "run $run of $runs"
+    load_mark "before run $run's idle"
     device reset 20001 0 >/dev/null
     for n in "${names[@]}"; do start "$n"; done
 
@@ -321,6 +341,7 @@ for run in $(seq 1 "$runs"); do
         line+=" ${title[$n]} $(last "rss_$n"), $(last "switches_$n");"
     done
     say "$line"
+    load_mark "after run $run's idle"
     stop fl
     stop fx
 
@@ -369,6 +390,7 @@ for run in $(seq 1 "$runs"); do
     say "  steps: $(last rss_few_steps) KiB after $few, $(last rss_many_steps) KiB after $many;" \
         "a step $(last step_wall) us wall, $(last step_cpu) us the program's CPU time;" \
         "the device's part $(last device_wall) us wall, $(last device_cpu) us CPU"
+    load_mark "after run $run's steps"
 
     # Show-and-hide cycles, from a hidden popup.
     probe post "$form" WM_MOUSEMOVE 0 $(((100 << 16) | 13)) >/dev/null
@@ -382,6 +404,7 @@ for run in $(seq 1 "$runs"); do
     add cycle_wall "$(value per-cycle-us <<<"$out")"
     say "  cycles: $(last rss_few_cycles) KiB after $few, $(last rss_many_cycles) KiB after $many;" \
         "$(last cycle_wall) us a cycle"
+    load_mark "after run $run's cycles"
     xdotool mousemove 640 300
     stop tw
 done
@@ -436,3 +459,4 @@ echo "    every run: resident once idle (KiB) tunewell ${values[rss_tw]}/ floor 
 echo "    context switches tunewell ${values[switches_tw]}/ floor ${values[switches_fl]}/ floor+libs ${values[switches_fx]}"
 echo "    growth (KiB) steps ${values[steps_growth]}/ cycles ${values[cycles_growth]}"
 echo "    a step without the device (us) wall ${values[own_wall]}/ CPU ${values[own_cpu]}"
+load_summary
