@@ -311,9 +311,54 @@ INPUT KeyInput(WORD key, bool up)
     return input;
 }
 
-// Absolute coordinates over the whole virtual desktop, 0..65535.
+POINT Pointer()
+{
+    POINT at{};
+    ::GetCursorPos(&at);
+    return at;
+}
+
+bool PointerAt(POINT p)
+{
+    const POINT at = Pointer();
+    return at.x == p.x && at.y == p.y;
+}
+
+// The pointer put at P by the system's cursor call, never by input.
+void PlaceAt(POINT p)
+{
+    TheShared.Locked([&] {
+        if (Stopping)
+            return;
+        // Wine moves the display's pointer only when its own cursor changes
+        // place, and after a move that went back its cursor may already be at
+        // P: a pixel aside first.
+        const bool leftmost = p.x <= ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        ::SetCursorPos(leftmost ? p.x + 1 : p.x - 1, p.y);
+        ::SetCursorPos(p.x, p.y);
+    });
+}
+
+// A move counts once the pointer has stayed at its target this long: longer
+// than the 100 ms after which Wine takes the cursor's place from the display
+// again (see MoveTo).
+constexpr double SettleSeconds = 0.3;
+
+// A move with SendInput, in absolute coordinates over the whole virtual
+// desktop (0..65535), made once the pointer stays where it was sent.
+//
+// Under Wine, while a program has a low-level mouse hook in (Tunewell has one
+// while its popup shows), such a move reaches Wine's own cursor only after the
+// hook has seen it, and then the display's pointer is left where it was; from
+// 100 ms after the move on, GetCursorPos answers with the display's pointer,
+// the old place, in every program. No Windows does that. A move that went
+// back to where the pointer was before is made again with SetCursorPos, which
+// moves the display's pointer too, with a note, three tries in all. A move
+// that never arrives, or goes on elsewhere, is only noted: that the pointer
+// cannot be moved is for the checks to find.
 void MoveTo(POINT p)
 {
+    const POINT before = Pointer();
     const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = std::max(::GetSystemMetrics(SM_CXVIRTUALSCREEN), 2);
@@ -321,10 +366,29 @@ void MoveTo(POINT p)
     const LONG x = static_cast<LONG>(((p.x - left) * 65535LL + (width - 1) / 2) / (width - 1));
     const LONG y = static_cast<LONG>(((p.y - top) * 65535LL + (height - 1) / 2) / (height - 1));
     SendInputs({MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK, x, y)});
-    PollUntil(2.0, [&] {
-        POINT at{};
-        return ::GetCursorPos(&at) && at.x == p.x && at.y == p.y;
-    });
+    auto there = [&] { return PointerAt(p); };
+    for (int attempt = 1;; ++attempt) {
+        if (!PollUntil(5.0, there)) {
+            const POINT at = Pointer();
+            Line("note: the pointer sent to %ld,%ld is at %ld,%ld 5 s later", p.x, p.y, at.x, at.y);
+            return;
+        }
+        if (HoldsFor(SettleSeconds, there))
+            return;
+        const POINT at = Pointer();
+        if (at.x != before.x || at.y != before.y) {
+            Line("note: the pointer sent to %ld,%ld went on to %ld,%ld", p.x, p.y, at.x, at.y);
+            return;
+        }
+        if (attempt == 3) {
+            Line("note: the pointer sent to %ld,%ld went back to %ld,%ld three times", p.x, p.y, at.x, at.y);
+            return;
+        }
+        Line("note: the pointer sent to %ld,%ld went back to %ld,%ld, where it was; put there with SetCursorPos "
+             "(try %d of 3)",
+             p.x, p.y, at.x, at.y, attempt);
+        PlaceAt(p);
+    }
 }
 
 void Wheel(int notches)
@@ -677,10 +741,7 @@ int Drive(const Options& options)
     // user's system does: a try that finds the pointer off the icon or the
     // popup gone, and no step as expected, says nothing about the wheel and
     // is made again, three tries in all, with a note.
-    auto restingOnIcon = [&] {
-        POINT at{};
-        return visible() && ::GetCursorPos(&at) && at.x == icon.x && at.y == icon.y;
-    };
+    auto restingOnIcon = [&] { return visible() && PointerAt(icon); };
     auto notchesOnIcon = [&](int notches, bool fresh, int& before) {
         for (int attempt = 1;; ++attempt) {
             if (fresh || !visible()) {
