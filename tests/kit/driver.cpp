@@ -768,13 +768,14 @@ int Drive(const Options& options)
     // Resting on the icon shows the popup above it.
     {
         const bool shown = hover();
+        const POINT at = Pointer();
         RECT popup{};
         RectOf(form, popup);
         const bool placed = popup.bottom <= icon.y && popup.left <= icon.x + 32 && popup.right >= icon.x - 32;
         Record("HoverShowsThePopupAboveTheIcon", shown && placed ? Outcome::Passed : Outcome::Failed,
                shown ? Format("popup at %ld %ld %ld %ld, pointer at %ld %ld", popup.left, popup.top, popup.right,
                               popup.bottom, icon.x, icon.y)
-                     : std::string("no popup within 10 s"));
+                     : Format("no popup within 10 s, pointer at %ld %ld", at.x, at.y));
     }
 
     // One notch the moment a new hover has shown the popup: the wheel is
@@ -827,8 +828,10 @@ int Drive(const Options& options)
             hover();
         MoveTo(away);
         const bool hidden = PollUntil(5.0, [&] { return !visible(); });
+        const POINT at = Pointer();
         Record("MovingAwayHidesThePopup", hidden ? Outcome::Passed : Outcome::Failed,
-               hidden ? "hidden" : "still shown 5 s after the pointer left");
+               hidden ? std::string("hidden")
+                      : Format("still shown 5 s after the pointer left, pointer at %ld %ld", at.x, at.y));
         if (options.HasDevice) {
             const int before = device.Step();
             Wheel(1);
