@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -344,18 +345,24 @@ void PlaceAt(POINT p)
 // again (see MoveTo).
 constexpr double SettleSeconds = 0.3;
 
+bool UnderWine();
+
 // A move with SendInput, in absolute coordinates over the whole virtual
 // desktop (0..65535), made once the pointer stays where it was sent.
 //
 // Under Wine, while a program has a low-level mouse hook in (Tunewell has one
 // while its popup shows), such a move reaches Wine's own cursor only after the
-// hook has seen it, and then the display's pointer is left where it was; from
+// hook has seen it, and the display's pointer is left where it was: from
 // 100 ms after the move on, GetCursorPos answers with the display's pointer,
-// the old place, in every program. No Windows does that. A move that went
-// back to where the pointer was before is made again with SetCursorPos, which
-// moves the display's pointer too, with a note, three tries in all. A move
-// that never arrives, or goes on elsewhere, is only noted: that the pointer
-// cannot be moved is for the checks to find.
+// the old place, in every program, and a program that looks in between sees
+// the pointer jump back. No Windows does that. So under Wine, the moment the
+// move has reached the cursor, SetCursorPos puts the display's pointer there
+// as well. Wine does not always follow that either: a pointer found back where
+// it was before all the same, or a pixel aside where PlaceAt's first call left
+// the display's pointer, is put right the same way, with a note, three tries
+// in all. A move that never arrives, or goes on
+// elsewhere, is only noted: that the pointer cannot be moved is for the
+// checks to find.
 void MoveTo(POINT p)
 {
     const POINT before = Pointer();
@@ -366,17 +373,26 @@ void MoveTo(POINT p)
     const LONG x = static_cast<LONG>(((p.x - left) * 65535LL + (width - 1) / 2) / (width - 1));
     const LONG y = static_cast<LONG>(((p.y - top) * 65535LL + (height - 1) / 2) / (height - 1));
     SendInputs({MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK, x, y)});
-    auto there = [&] { return PointerAt(p); };
-    for (int attempt = 1;; ++attempt) {
-        if (!PollUntil(5.0, there)) {
+    // Looked at often: the display's pointer is to follow well within 100 ms.
+    const ULONGLONG end = ::GetTickCount64() + 5000;
+    while (!PointerAt(p)) {
+        if (::GetTickCount64() >= end) {
             const POINT at = Pointer();
             Line("note: the pointer sent to %ld,%ld is at %ld,%ld 5 s later", p.x, p.y, at.x, at.y);
             return;
         }
+        ::Sleep(1);
+    }
+    if (UnderWine())
+        PlaceAt(p);
+    auto there = [&] { return PointerAt(p); };
+    for (int attempt = 1;; ++attempt) {
         if (HoldsFor(SettleSeconds, there))
             return;
+        // Back where it was, or left a pixel aside by PlaceAt's step.
         const POINT at = Pointer();
-        if (at.x != before.x || at.y != before.y) {
+        const bool back = (at.x == before.x && at.y == before.y) || (std::abs(at.x - p.x) == 1 && at.y == p.y);
+        if (!back) {
             Line("note: the pointer sent to %ld,%ld went on to %ld,%ld", p.x, p.y, at.x, at.y);
             return;
         }
@@ -384,10 +400,11 @@ void MoveTo(POINT p)
             Line("note: the pointer sent to %ld,%ld went back to %ld,%ld three times", p.x, p.y, at.x, at.y);
             return;
         }
-        Line("note: the pointer sent to %ld,%ld went back to %ld,%ld, where it was; put there with SetCursorPos "
-             "(try %d of 3)",
+        Line("note: the pointer sent to %ld,%ld went back to %ld,%ld; put there with SetCursorPos (try %d of 3)",
              p.x, p.y, at.x, at.y, attempt);
         PlaceAt(p);
+        if (!PollUntil(5.0, there))
+            return;
     }
 }
 
