@@ -325,7 +325,8 @@ bool PointerAt(POINT p)
     return at.x == p.x && at.y == p.y;
 }
 
-// The pointer put at P by the system's cursor call, never by input.
+// The pointer put at P with SetCursorPos, not with input: for where Wine's
+// cursor and the display's pointer part (see MoveTo).
 void PlaceAt(POINT p)
 {
     TheShared.Locked([&] {
@@ -354,13 +355,12 @@ bool UnderWine();
 // while its popup shows), such a move reaches Wine's own cursor only after the
 // hook has seen it, and the display's pointer is left where it was: from
 // 100 ms after the move on, GetCursorPos answers with the display's pointer,
-// the old place, in every program, and a program that looks in between sees
-// the pointer jump back. No Windows does that. So under Wine, the moment the
-// move has reached the cursor, SetCursorPos puts the display's pointer there
-// as well. Wine does not always follow that either: a pointer found back where
-// it was before all the same, or a pixel aside where PlaceAt's first call left
-// the display's pointer, is put right the same way, with a note, three tries
-// in all. A move that never arrives, or goes on
+// the old place, in every program, and a program that looks then sees the
+// pointer jump back. No Windows does that. So under Wine, the moment the move
+// has reached the cursor, PlaceAt brings the display's pointer there too.
+// Wine does not always follow that either: a pointer found back where it was,
+// or a pixel aside where PlaceAt's first call left it, is placed again, with
+// a note, three tries in all. A move that never arrives, or goes on
 // elsewhere, is only noted: that the pointer cannot be moved is for the
 // checks to find.
 void MoveTo(POINT p)
