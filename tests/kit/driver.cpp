@@ -846,9 +846,12 @@ int Drive(const Options& options)
         MoveTo(away);
         const bool hidden = PollUntil(5.0, [&] { return !visible(); });
         const POINT at = Pointer();
+        RECT popup{};
+        RectOf(form, popup);
         Record("MovingAwayHidesThePopup", hidden ? Outcome::Passed : Outcome::Failed,
                hidden ? std::string("hidden")
-                      : Format("still shown 5 s after the pointer left, pointer at %ld %ld", at.x, at.y));
+                      : Format("still shown 5 s after the pointer left, pointer at %ld %ld, popup at %ld %ld %ld %ld",
+                               at.x, at.y, popup.left, popup.top, popup.right, popup.bottom));
         if (options.HasDevice) {
             const int before = device.Step();
             Wheel(1);
