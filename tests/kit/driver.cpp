@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -311,9 +312,60 @@ INPUT KeyInput(WORD key, bool up)
     return input;
 }
 
-// Absolute coordinates over the whole virtual desktop, 0..65535.
+POINT Pointer()
+{
+    POINT at{};
+    ::GetCursorPos(&at);
+    return at;
+}
+
+bool PointerAt(POINT p)
+{
+    const POINT at = Pointer();
+    return at.x == p.x && at.y == p.y;
+}
+
+// The pointer put at P with SetCursorPos, not with input: for where Wine's
+// cursor and the display's pointer part (see MoveTo).
+void PlaceAt(POINT p)
+{
+    TheShared.Locked([&] {
+        if (Stopping)
+            return;
+        // Wine moves the display's pointer only when its own cursor changes
+        // place, and after a move that went back its cursor may already be at
+        // P: a pixel aside first.
+        const bool leftmost = p.x <= ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        ::SetCursorPos(leftmost ? p.x + 1 : p.x - 1, p.y);
+        ::SetCursorPos(p.x, p.y);
+    });
+}
+
+// A move counts once the pointer has stayed at its target this long: longer
+// than the 100 ms after which Wine takes the cursor's place from the display
+// again (see MoveTo).
+constexpr double SettleSeconds = 0.3;
+
+bool UnderWine();
+
+// A move with SendInput, in absolute coordinates over the whole virtual
+// desktop (0..65535), made once the pointer stays where it was sent.
+//
+// Under Wine, while a program has a low-level mouse hook in (Tunewell has one
+// while its popup shows), such a move reaches Wine's own cursor only after the
+// hook has seen it, and the display's pointer is left where it was: from
+// 100 ms after the move on, GetCursorPos answers with the display's pointer,
+// the old place, in every program, and a program that looks then sees the
+// pointer jump back. No Windows does that. So under Wine, the moment the move
+// has reached the cursor, PlaceAt brings the display's pointer there too.
+// Wine does not always follow that either: a pointer found back where it was,
+// or a pixel aside where PlaceAt's first call left it, is placed again, with
+// a note, three tries in all. A move that never arrives, or goes on
+// elsewhere, is only noted: that the pointer cannot be moved is for the
+// checks to find.
 void MoveTo(POINT p)
 {
+    const POINT before = Pointer();
     const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = std::max(::GetSystemMetrics(SM_CXVIRTUALSCREEN), 2);
@@ -321,10 +373,39 @@ void MoveTo(POINT p)
     const LONG x = static_cast<LONG>(((p.x - left) * 65535LL + (width - 1) / 2) / (width - 1));
     const LONG y = static_cast<LONG>(((p.y - top) * 65535LL + (height - 1) / 2) / (height - 1));
     SendInputs({MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK, x, y)});
-    PollUntil(2.0, [&] {
-        POINT at{};
-        return ::GetCursorPos(&at) && at.x == p.x && at.y == p.y;
-    });
+    // Looked at often: the display's pointer is to follow well within 100 ms.
+    const ULONGLONG end = ::GetTickCount64() + 5000;
+    while (!PointerAt(p)) {
+        if (::GetTickCount64() >= end) {
+            const POINT at = Pointer();
+            Line("note: the pointer sent to %ld,%ld is at %ld,%ld 5 s later", p.x, p.y, at.x, at.y);
+            return;
+        }
+        ::Sleep(1);
+    }
+    if (UnderWine())
+        PlaceAt(p);
+    auto there = [&] { return PointerAt(p); };
+    for (int attempt = 1;; ++attempt) {
+        if (HoldsFor(SettleSeconds, there))
+            return;
+        // Back where it was, or left a pixel aside by PlaceAt's step.
+        const POINT at = Pointer();
+        const bool back = (at.x == before.x && at.y == before.y) || (std::abs(at.x - p.x) == 1 && at.y == p.y);
+        if (!back) {
+            Line("note: the pointer sent to %ld,%ld went on to %ld,%ld", p.x, p.y, at.x, at.y);
+            return;
+        }
+        if (attempt == 3) {
+            Line("note: the pointer sent to %ld,%ld went back to %ld,%ld three times", p.x, p.y, at.x, at.y);
+            return;
+        }
+        Line("note: the pointer sent to %ld,%ld went back to %ld,%ld; put there with SetCursorPos (try %d of 3)",
+             p.x, p.y, at.x, at.y, attempt);
+        PlaceAt(p);
+        if (!PollUntil(5.0, there))
+            return;
+    }
 }
 
 void Wheel(int notches)
@@ -677,10 +758,7 @@ int Drive(const Options& options)
     // user's system does: a try that finds the pointer off the icon or the
     // popup gone, and no step as expected, says nothing about the wheel and
     // is made again, three tries in all, with a note.
-    auto restingOnIcon = [&] {
-        POINT at{};
-        return visible() && ::GetCursorPos(&at) && at.x == icon.x && at.y == icon.y;
-    };
+    auto restingOnIcon = [&] { return visible() && PointerAt(icon); };
     auto notchesOnIcon = [&](int notches, bool fresh, int& before) {
         for (int attempt = 1;; ++attempt) {
             if (fresh || !visible()) {
@@ -707,13 +785,14 @@ int Drive(const Options& options)
     // Resting on the icon shows the popup above it.
     {
         const bool shown = hover();
+        const POINT at = Pointer();
         RECT popup{};
         RectOf(form, popup);
         const bool placed = popup.bottom <= icon.y && popup.left <= icon.x + 32 && popup.right >= icon.x - 32;
         Record("HoverShowsThePopupAboveTheIcon", shown && placed ? Outcome::Passed : Outcome::Failed,
                shown ? Format("popup at %ld %ld %ld %ld, pointer at %ld %ld", popup.left, popup.top, popup.right,
                               popup.bottom, icon.x, icon.y)
-                     : std::string("no popup within 10 s"));
+                     : Format("no popup within 10 s, pointer at %ld %ld", at.x, at.y));
     }
 
     // One notch the moment a new hover has shown the popup: the wheel is
@@ -766,8 +845,13 @@ int Drive(const Options& options)
             hover();
         MoveTo(away);
         const bool hidden = PollUntil(5.0, [&] { return !visible(); });
+        const POINT at = Pointer();
+        RECT popup{};
+        RectOf(form, popup);
         Record("MovingAwayHidesThePopup", hidden ? Outcome::Passed : Outcome::Failed,
-               hidden ? "hidden" : "still shown 5 s after the pointer left");
+               hidden ? std::string("hidden")
+                      : Format("still shown 5 s after the pointer left, pointer at %ld %ld, popup at %ld %ld %ld %ld",
+                               at.x, at.y, popup.left, popup.top, popup.right, popup.bottom));
         if (options.HasDevice) {
             const int before = device.Step();
             Wheel(1);
